@@ -1,0 +1,106 @@
+#include "command_line.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+const char kQuotation[] =
+    "Here's the quote then:\n"
+    "\"Water, water, every where,\n"
+    " And all the boards did shrink;\n"
+    " Water, water, every where,\n"
+    " Nor any drop to drink.\"\n"
+    " - Samuel Taylor Coleridge, 'The Rime of the Ancient Mariner'\n";
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file named path exists and is the input file.
+bool is_input(const std::string& path, const std::string& infile)
+{
+    struct stat out, in;
+    return ::stat(path.c_str(), &out) == 0 && ::stat(infile.c_str(), &in) == 0 &&
+           same_file(out, in);
+}
+
+Ending with_usage(const Settings& settings, std::string message)
+{
+    return Ending{1, message + syntax(settings.invocation)};
+}
+
+}  // namespace
+
+Ending Settings::failure(const char* format, const char* arg) const
+{
+    return Ending{1, format_message(format, invocation.c_str(), arg)};
+}
+
+std::string syntax(const std::string& invocation)
+{
+    return format_message("Syntax: %s [flags] <infile> [outfile]\n", invocation.c_str()) +
+           "Flags are:\n"
+           "\t-h|-?      - this message\n"
+           "\t-s         - show the headers only\n"
+           "\t-v         - verbose listing\n";
+}
+
+std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
+{
+    const char* name = settings.invocation.c_str();
+    settings.infile.clear();
+    int next = 1;
+    while (next < argc) {
+        const std::string word = argv[next++];
+        if (word[0] == '-') {
+            for (std::size_t k = 1; k < word.size(); ++k) {
+                switch (word[k]) {
+                case 'h':
+                case '?':
+                    return Ending{0, syntax(settings.invocation)};
+                case 'q':
+                    return Ending{0, kQuotation};
+                case 's':
+                    settings.headers = true;
+                    settings.verbose = true;
+                    break;
+                case 'v':
+                    settings.verbose = true;
+                    break;
+                case '-':
+                    // Each '-' takes the next word not yet taken as the input
+                    // name, whatever it begins with. With no word left the
+                    // name stays as it was.
+                    if (next < argc) settings.infile = argv[next++];
+                    break;
+                default:
+                    return with_usage(settings,
+                                      format_message("%s: Invalid flag: -%c\n", name, word[k]));
+                }
+            }
+        } else if (settings.infile.empty()) {
+            settings.infile = word;
+        } else if (!settings.output_file) {
+            // Never create or empty the very file that is to be converted.
+            if (is_input(word, settings.infile))
+                return settings.failure("%s: outfile is the input file; aborting\n");
+            settings.output_file = OutputSink::create_file(word);
+            if (!settings.output_file) return settings.failure("%s: Cannot open outfile; aborting\n");
+            settings.outfile = settings.output_file.get();
+        } else {
+            return with_usage(settings,
+                              format_message("%s: Invalid argument: %s\n", name, word.c_str()));
+        }
+    }
+    if (settings.infile.empty())
+        return with_usage(settings, format_message("%s: No input file specified\n", name));
+    // A later '-' may have named the output file as the input.
+    if (settings.output_file) {
+        struct stat out, in;
+        if (::fstat(settings.output_file->fd(), &out) == 0 &&
+            ::stat(settings.infile.c_str(), &in) == 0 && same_file(out, in))
+            return settings.failure("%s: outfile is the input file; aborting\n");
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,80 @@
+#include "image/read_handle.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kBlockSize = 256 * 1024;
+}
+
+ReadHandle::ReadHandle() : buffer_(new unsigned char[kBlockSize]) {}
+
+ReadHandle::~ReadHandle()
+{
+    close();
+}
+
+bool ReadHandle::open(const std::string& name)
+{
+    close();
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat info;
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+        size_ = info.st_size;
+    else
+        size_ = std::numeric_limits<std::int64_t>::max();
+    pos_ = block_start_ = block_end_ = 0;
+    return true;
+}
+
+void ReadHandle::close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool ReadHandle::seek(std::int64_t offset)
+{
+    if (offset < 0) return false;
+    pos_ = offset;
+    return true;
+}
+
+int ReadHandle::read_byte_slow()
+{
+    if (!fill()) return -1;
+    return buffer_[pos_++ - block_start_];
+}
+
+const unsigned char* ReadHandle::peek(std::size_t& count)
+{
+    if (!(pos_ >= block_start_ && pos_ < block_end_) && !fill()) {
+        count = 0;
+        return buffer_.get();
+    }
+    count = static_cast<std::size_t>(block_end_ - pos_);
+    return buffer_.get() + (pos_ - block_start_);
+}
+
+// Reads the block that starts at the current position; false at the end.
+bool ReadHandle::fill()
+{
+    if (fd_ < 0 || pos_ >= size_) return false;
+    ssize_t got;
+    do {
+        got = ::pread(fd_, buffer_.get(), kBlockSize, pos_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        // A file that ends here (or cannot be read on from here) ends here
+        // for every later read too: no system call per byte beyond the end.
+        size_ = pos_;
+        return false;
+    }
+    block_start_ = pos_;
+    block_end_ = pos_ + got;
+    return true;
+}

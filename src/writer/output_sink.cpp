@@ -1,0 +1,90 @@
+#include "writer/output_sink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// Large enough that writing the text of a big game costs few system calls.
+constexpr std::size_t kBufferSize = 256 * 1024;
+}
+
+OutputSink::OutputSink(int fd, bool owns_fd)
+    : fd_(fd), owns_fd_(owns_fd), buffer_(new char[kBufferSize]), capacity_(kBufferSize)
+{
+}
+
+OutputSink::OutputSink(std::string& memory)
+    : memory_(&memory), buffer_(new char[kBufferSize]), capacity_(kBufferSize)
+{
+}
+
+OutputSink::~OutputSink()
+{
+    close();
+}
+
+std::unique_ptr<OutputSink> OutputSink::create_file(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<OutputSink>(fd, true);
+}
+
+void OutputSink::write(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        if (used_ == capacity_) drain();
+        std::size_t part = capacity_ - used_;
+        if (part > size) part = size;
+        std::memcpy(buffer_.get() + used_, data, part);
+        used_ += part;
+        data += part;
+        size -= part;
+    }
+}
+
+char* OutputSink::room(std::size_t& size)
+{
+    if (used_ == capacity_) drain();
+    size = capacity_ - used_;
+    return buffer_.get() + used_;
+}
+
+void OutputSink::drain()
+{
+    const char* data = buffer_.get();
+    std::size_t left = used_;
+    used_ = 0;
+    if (failed_ || closed_) return;
+    if (memory_) {
+        memory_->append(data, left);
+        return;
+    }
+    while (left > 0) {
+        ssize_t done = ::write(fd_, data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            failed_ = true;
+            return;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
+    }
+}
+
+bool OutputSink::flush()
+{
+    drain();
+    return !failed_;
+}
+
+bool OutputSink::close()
+{
+    if (closed_) return !failed_;
+    drain();
+    closed_ = true;
+    if (owns_fd_ && fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+    return !failed_;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A buffered byte stream that notices a failed write. It writes to a file
+// descriptor or, for in-process runs, appends to a string. Once a write has
+// failed, everything after it is dropped and failed() stays true, so a
+// conversion can stop and report instead of writing on into the void.
+class OutputSink {
+public:
+    // Writes to fd, which the sink closes in close() only when it owns it.
+    OutputSink(int fd, bool owns_fd);
+    // Appends to memory, which must outlive the sink.
+    explicit OutputSink(std::string& memory);
+    ~OutputSink();
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+
+    // Creates or empties the file at path for writing; nullptr when that fails.
+    static std::unique_ptr<OutputSink> create_file(const std::string& path);
+
+    void put(char c)
+    {
+        if (used_ == capacity_) drain();
+        buffer_[used_++] = c;
+    }
+    void write(const char* data, std::size_t size);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+
+    // Free room at the end of the buffer (at least one byte), for a writer
+    // that fills it in place and then commits what it filled.
+    char* room(std::size_t& size);
+    void commit(std::size_t size) { used_ += size; }
+
+    // Hands the buffer to the file; false when any write so far has failed.
+    bool flush();
+    // Flushes, and closes the descriptor when the sink owns it; false when
+    // any write or the close failed. Nothing is written after it.
+    bool close();
+
+    bool failed() const { return failed_; }
+    int fd() const { return fd_; }
+
+private:
+    void drain();
+
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    std::string* memory_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+    bool closed_ = false;
+};

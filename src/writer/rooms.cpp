@@ -1,0 +1,33 @@
+#include "writer/rooms.h"
+
+#include "command_line.h"
+#include "image/game_image.h"
+#include "image/read_handle.h"
+#include "writer/lines.h"
+#include "writer/text.h"
+
+namespace {
+constexpr int kExitsPerRoom = 6;
+}
+
+std::optional<Ending> convert_rooms(ReadHandle& input1, ReadHandle& input2, GameImage& image,
+                                    const Settings& settings)
+{
+    settings.progress("Converting rooms...\n");
+    const std::int64_t rooms = std::int64_t{image.R} + 1;
+    if (!input1.seek(image.room_offset))
+        return settings.failure("%s: cannot find room descriptions\n");
+    for (std::int64_t n = 0; n < rooms; ++n)
+        if (!skip_text(input1)) image.text_cut_short = true;
+    if (!input2.seek(input1.tell())) return settings.failure("%s: cannot find room exits\n");
+    if (!input1.seek(image.room_offset))
+        return settings.failure("%s: cannot find room descriptions\n");
+
+    OutputSink& out = *settings.outfile;
+    for (std::int64_t n = 0; n < rooms; ++n) {
+        for (int k = 0; k < kExitsPerRoom; ++k) write_number_line(out, input2.read_byte());
+        if (!write_text_line(out, input1)) image.text_cut_short = true;
+    }
+    write_section_break(out);
+    return std::nullopt;
+}

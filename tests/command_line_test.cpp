@@ -1,0 +1,159 @@
+// The command line, black-box: which words name the input and the output,
+// what the flags do, and every way the parse can end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "image_builder.h"
+#include "program_runner.h"
+#include "sample_games.h"
+
+namespace {
+
+using testing_support::run_gameconv;
+using testing_support::ScratchDir;
+using testing_support::usage_text;
+
+const std::string kUsage = usage_text("gameconv");
+const std::string kQuote =
+    "Here's the quote then:\n"
+    "\"Water, water, every where,\n"
+    " And all the boards did shrink;\n"
+    " Water, water, every where,\n"
+    " Nor any drop to drink.\"\n"
+    " - Samuel Taylor Coleridge, 'The Rime of the Ancient Mariner'\n";
+
+struct ParseCase {
+    const char* shows;
+    std::vector<std::string> words;  // after the invocation name
+    std::string out;
+    int status;
+    // Files that must exist afterwards, with their contents.
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+// Every case runs in a folder that holds the worked example as "in" and a
+// copy of it as "game"; "nothere" exists nowhere.
+const std::string kConverted = samples::worked_example_text;
+const std::string kHeaderOnly = samples::header_only_text();
+
+const ParseCase kParseCases[] = {
+    {"no words", {}, "gameconv: No input file specified\n" + kUsage, 1},
+    {"a lone hyphen holds no flag", {"-"}, "gameconv: No input file specified\n" + kUsage, 1},
+    {"flag h", {"-h"}, kUsage, 0},
+    {"flag ?", {"-?"}, kUsage, 0},
+    {"h wins over the words after it", {"in", "out", "-h"}, kUsage, 0, {{"out", ""}}},
+    {"h ends the cluster before q", {"-hq"}, kUsage, 0},
+    {"q ends the cluster before h", {"-qh"}, kQuote, 0},
+    {"the quotation", {"-q", "in"}, kQuote, 0},
+    {"flags are lower case", {"-V", "in"}, "gameconv: Invalid flag: -V\n" + kUsage, 1},
+    {"a cluster acts up to the bad flag", {"-vx", "in"}, "gameconv: Invalid flag: -x\n" + kUsage, 1},
+    {"a file word after the output file", {"in", "out", "extra"},
+     "gameconv: Invalid argument: extra\n" + kUsage, 1, {{"out", ""}}},
+    {"an output file that cannot be opened", {"in", "nodir/out"},
+     "gameconv: Cannot open outfile; aborting\n", 1},
+    {"an empty output name cannot be opened", {"in", ""}, "gameconv: Cannot open outfile; aborting\n", 1},
+    {"an empty first file word names nothing", {"", "in"}, kConverted, 0},
+    {"the input name", {"in"}, kConverted, 0},
+    {"the output file", {"in", "out"}, "", 0, {{"out", kConverted}}},
+    {"flags between the file words", {"in", "-v", "out"},
+     "Opening files...\nChecking version of file...\nEngine: Velmoran\nFinding header...\n"
+     "Number of items =\t1\nNumber of actions =\t0\nNumber of words =\t1\nNumber of rooms =\t1\n"
+     "Word length =\t3\nNumber of messages =\t1\nFinding data...\nConverting actions...\n"
+     "Converting words...\nConverting rooms...\nConverting messages...\nConverting items...\n"
+     "Placing Comments...\n", 0, {{"out", kConverted}}},
+    {"s", {"-s", "in"}, kHeaderOnly, 0},
+    {"sv", {"-sv", "in"}, kHeaderOnly, 0},
+    {"vs", {"-vs", "in"}, kHeaderOnly, 0},
+    {"s then v", {"-s", "-v", "in"}, kHeaderOnly, 0},
+    {"s after the file word", {"in", "-s"}, kHeaderOnly, 0},
+    {"-- takes the next word whatever it begins with", {"--", "-v"}, kConverted, 0},
+    {"--- takes two words, the last one names the input", {"---", "nothere", "game"}, kConverted, 0},
+    {"-- replaces an earlier input name", {"nothere", "--", "game"}, kConverted, 0},
+    {"after -- the next file word is the output", {"--", "game", "out"}, "", 0, {{"out", kConverted}}},
+    {"- clusters with other flags", {"-s-", "game"}, kHeaderOnly, 0},
+    {"a lone -- with no word left names nothing", {"--"},
+     "gameconv: No input file specified\n" + kUsage, 1},
+    {"-- with no word left keeps the input name", {"in", "--"}, kConverted, 0},
+    {"a missing input", {"nothere"}, "gameconv: Cannot open input file\n", 1},
+    {"a missing input leaves the output created and empty", {"nothere", "out"},
+     "gameconv: Cannot open input file\n", 1, {{"out", ""}}},
+    {"an unrecognised file", {"unknown", "out"}, "gameconv: Cannot understand the engine!\n", 1,
+     {{"out", ""}}},
+    {"the input as its own output", {"in", "in"}, "gameconv: outfile is the input file; aborting\n", 1},
+    {"a hard link to the input as output", {"in", "link"},
+     "gameconv: outfile is the input file; aborting\n", 1},
+    {"a symbolic link to the input as output", {"in", "symlink"},
+     "gameconv: outfile is the input file; aborting\n", 1},
+    {"the output named as input afterwards", {"nothere", "out2", "--", "out2"},
+     "gameconv: outfile is the input file; aborting\n", 1},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, EndsAsGiven)
+{
+    const ParseCase& c = GetParam();
+    ScratchDir dir;
+    const std::string game = image::build_image(samples::worked_example());
+    dir.write("in", game);
+    dir.write("game", game);
+    dir.write("-v", game);
+    dir.write("unknown", std::string(8000, 'x'));
+    std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
+    std::filesystem::create_symlink("in", dir.file("symlink"));
+
+    std::vector<std::string> argv = {"gameconv"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    auto result = run_gameconv(argv, dir);
+
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+    for (const auto& [name, contents] : c.files) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        EXPECT_EQ(dir.read(name), contents) << name;
+    }
+    // The input survives every run, whatever the output names.
+    EXPECT_EQ(dir.read("in"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.shows; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(CommandLine, MessagesNameTheProgramAsInvoked)
+{
+    ScratchDir dir;
+    auto result = run_gameconv({"./bin/gc", "-x"}, dir);
+    EXPECT_EQ(result.out, "./bin/gc: Invalid flag: -x\n" + usage_text("./bin/gc"));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST(CommandLine, TakesAnInputNameOfAnyLength)
+{
+    ScratchDir dir;
+    // Deeper than any one file name may be long: a path of over 255 bytes.
+    std::string path;
+    for (int level = 0; level < 6; ++level) path += std::string(60, 'a' + level) + "/";
+    std::filesystem::create_directories(dir.file(path));
+    path += "game";
+    ASSERT_GT(path.size(), 255u);
+    dir.write(path, image::build_image(samples::worked_example()));
+    auto result = run_gameconv({"gameconv", path}, dir);
+    EXPECT_EQ(result.out, samples::worked_example_text);
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace

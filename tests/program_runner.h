@@ -1,0 +1,42 @@
+#pragma once
+
+// Runs the built gameconv as a user would, in a scratch folder of its own,
+// and captures everything it leaves behind.
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunResult {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;  // exit status; -1 when it did not exit normally
+};
+
+// A scratch folder, removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Runs the program with this argument vector (argv[0] included, as the
+// program sees it) with dir as its working folder.
+RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir);
+
+// The usage text as the program prints it for this invocation name.
+std::string usage_text(const std::string& invocation);
+
+}  // namespace testing_support
