@@ -1,0 +1,91 @@
+// The read handle behaves like a binary stream on the game image.
+
+#include <gtest/gtest.h>
+
+#include "image/read_handle.h"
+#include "program_runner.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+TEST(ReadHandle, ReadsBytesAndWordsThenMinusOneAtTheEnd)
+{
+    ScratchDir dir;
+    dir.write("f", std::string("\x34\x12\xff\xff\x07", 5));
+    ReadHandle handle;
+    ASSERT_TRUE(handle.open(dir.file("f")));
+    EXPECT_EQ(handle.size(), 5);
+    EXPECT_EQ(handle.read_word(), 0x1234);
+    EXPECT_EQ(handle.read_word(), 65535);  // words are unsigned
+    // A word whose second byte is missing is its first byte minus 256, and
+    // a read at the end leaves the position where it was.
+    EXPECT_EQ(handle.read_word(), 7 - 256);
+    EXPECT_EQ(handle.tell(), 5);
+    EXPECT_EQ(handle.read_word(), -257);
+    EXPECT_EQ(handle.read_byte(), -1);
+    EXPECT_EQ(handle.tell(), 5);
+}
+
+TEST(ReadHandle, PositionsAnywhereButBeforeTheStart)
+{
+    ScratchDir dir;
+    dir.write("f", "abc");
+    ReadHandle handle;
+    ASSERT_TRUE(handle.open(dir.file("f")));
+    EXPECT_FALSE(handle.seek(-1));
+    ASSERT_TRUE(handle.seek(1000));
+    EXPECT_EQ(handle.read_byte(), -1);
+    EXPECT_EQ(handle.tell(), 1000);  // reading beyond the end moves nothing
+    ASSERT_TRUE(handle.seek(2));
+    EXPECT_EQ(handle.read_byte(), 'c');
+    ASSERT_TRUE(handle.seek(0));
+    EXPECT_EQ(handle.read_byte(), 'a');
+}
+
+TEST(ReadHandle, TwoHandlesOnOneFileKeepTheirOwnPositions)
+{
+    ScratchDir dir;
+    std::string bytes;
+    for (int k = 0; k < 600000; ++k) bytes += static_cast<char>(k % 251);
+    dir.write("f", bytes);
+    ReadHandle one, two;
+    ASSERT_TRUE(one.open(dir.file("f")));
+    ASSERT_TRUE(two.open(dir.file("f")));
+    ASSERT_TRUE(two.seek(300000));
+    // Read both across the ends of their buffered blocks, in step.
+    for (int k = 0; k < 300000; ++k) {
+        ASSERT_EQ(one.read_byte(), k % 251) << k;
+        ASSERT_EQ(two.read_byte(), (k + 300000) % 251) << k;
+    }
+    EXPECT_EQ(one.tell(), 300000);
+    EXPECT_EQ(two.tell(), 600000);
+}
+
+TEST(ReadHandle, PeekShowsTheBufferedBytesFromThePosition)
+{
+    ScratchDir dir;
+    dir.write("f", std::string(700000, 'x') + "end");
+    ReadHandle handle;
+    ASSERT_TRUE(handle.open(dir.file("f")));
+    std::size_t total = 0;
+    for (;;) {
+        std::size_t count;
+        const unsigned char* bytes = handle.peek(count);
+        if (count == 0) break;
+        EXPECT_EQ(bytes[0], total < 700000 ? 'x' : 'e');
+        total += count;
+        handle.advance(count);
+    }
+    EXPECT_EQ(total, 700003u);
+    EXPECT_EQ(handle.tell(), 700003);
+}
+
+TEST(ReadHandle, OpeningAMissingFileFails)
+{
+    ScratchDir dir;
+    ReadHandle handle;
+    EXPECT_FALSE(handle.open(dir.file("nothere")));
+}
+
+}  // namespace
