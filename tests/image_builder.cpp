@@ -103,7 +103,11 @@ std::array<int, 12> header_entries(const Game& game)
     entries[8] = game.word_length;
     entries[10] = static_cast<int>(game.messages.size()) - 1;
     for (const auto& [entry, value] : game.entries) entries.at(static_cast<std::size_t>(entry)) = value;
+    // What a reader sees: the stored words are unsigned 16-bit, so the count
+    // of an empty table reads as 65535.
     entries[0] = 0;
+    for (std::size_t n = 1; n <= 11; ++n) entries[n] &= 0xFFFF;
+    if (game.engine == 4) entries[11] &= 0xFF;
     return entries;
 }
 

@@ -61,7 +61,8 @@ struct EngineOffsets {
 };
 EngineOffsets offsets_of(int engine);
 
-// Header entries 0 to 11 as the image stores them (entry 0 is always 0).
+// Header entries 0 to 11 as a reader of the image finds them (entry 0 is
+// always 0).
 std::array<int, 12> header_entries(const Game& game);
 
 // Where the data area of the image begins: the engine's data offset, two

@@ -45,9 +45,11 @@ bool ScratchDir::exists(const std::string& name) const
     return std::filesystem::exists(file(name));
 }
 
-RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir)
+RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
+                       const std::string& stdout_path)
 {
-    const std::string out_path = dir.path() + "/.stdout";
+    const std::string capture_path = dir.path() + "/.stdout";
+    const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
     const std::string err_path = dir.path() + "/.stderr";
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
@@ -55,9 +57,9 @@ RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& d
         std::vector<char*> args;
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);
         ::dup2(out, 1);
@@ -69,9 +71,9 @@ RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& d
     if (::waitpid(child, &wait_status, 0) != child) throw std::runtime_error("lost the child");
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = dir.read(".stdout");
+    if (stdout_path.empty()) result.out = dir.read(".stdout");
     result.err = dir.read(".stderr");
-    std::filesystem::remove(out_path);
+    std::filesystem::remove(capture_path);
     std::filesystem::remove(err_path);
     return result;
 }

@@ -33,8 +33,10 @@ private:
 };
 
 // Runs the program with this argument vector (argv[0] included, as the
-// program sees it) with dir as its working folder.
-RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir);
+// program sees it) with dir as its working folder. Standard output goes to
+// stdout_path when one is given (say /dev/full), and is then not captured.
+RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
+                       const std::string& stdout_path = "");
 
 // The usage text as the program prints it for this invocation name.
 std::string usage_text(const std::string& invocation);

@@ -35,13 +35,20 @@ inline const std::string worked_example_text =
     "\"Old rope\" 1 \n\"Small bell\" 0 \n\n"
     "\"\"\n\n";
 
-// The header-only run of the worked example with the text on standard output.
-inline std::string header_only_text(const char* engine_name = "Velmoran")
+// What a header-only run of the worked example shows on standard output.
+inline std::string header_progress_text(const char* engine_name = "Velmoran")
 {
     return std::string("Opening files...\nChecking version of file...\nEngine: ") + engine_name +
            "\nFinding header...\n"
            "Number of items =\t1\nNumber of actions =\t0\nNumber of words =\t1\n"
-           "Number of rooms =\t1\nWord length =\t3\nNumber of messages =\t1\n \n";
+           "Number of rooms =\t1\nWord length =\t3\nNumber of messages =\t1\n";
+}
+
+// The same with the database text, the header end line alone, on standard
+// output too.
+inline std::string header_only_text(const char* engine_name = "Velmoran")
+{
+    return header_progress_text(engine_name) + " \n";
 }
 
 }  // namespace samples
