@@ -22,8 +22,18 @@ std::optional<Ending> output_failed(const Settings& settings)
     return std::nullopt;
 }
 
+// The two read handles on the input, closed in the order opened.
+struct Inputs {
+    ReadHandle input1, input2;
+    ~Inputs()
+    {
+        input1.close();
+        input2.close();
+    }
+};
+
 // The run from the command line to the comment block. Both read handles are
-// closed, first input1 then input2, when this returns.
+// closed when this returns, before the output.
 Ending convert(int argc, char** argv, Settings& settings)
 {
     if (auto ending = parse_arguments(argc, argv, settings)) return *ending;
@@ -32,7 +42,9 @@ Ending convert(int argc, char** argv, Settings& settings)
     setupengines(table);
 
     settings.progress("Opening files...\n");
-    ReadHandle input1, input2;
+    Inputs inputs;
+    ReadHandle& input1 = inputs.input1;
+    ReadHandle& input2 = inputs.input2;
     if (!input1.open(settings.infile)) return settings.failure("%s: Cannot open input file\n");
     if (!input2.open(settings.infile)) return settings.failure("%s: Cannot open input file\n");
 
