@@ -2,12 +2,13 @@
 # Sets up what the build needs, builds gameconv and does what is asked:
 #   ./build.sh example   build, then convert the bundled example game image
 #   ./build.sh test      build, then run every test
+#   ./build.sh sanitize  the same under AddressSanitizer and UBSan, in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-  example|test) ;;
-  *) echo "usage: $0 example|test" >&2; exit 2 ;;
+  example|test|sanitize) ;;
+  *) echo "usage: $0 example|test|sanitize" >&2; exit 2 ;;
 esac
 
 # Install what is missing, from Debian's packages.
@@ -15,7 +16,7 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
-if [ "$what" = test ] && [ ! -e /usr/include/gtest/gtest.h ]; then missing+=(libgtest-dev); fi
+if [ "$what" != example ] && [ ! -e /usr/include/gtest/gtest.h ]; then missing+=(libgtest-dev); fi
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -24,10 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-tests=OFF
-[ "$what" = test ] && tests=ON
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=$tests >/dev/null
-cmake --build build -j "$jobs"
+case "$what" in
+  example) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF) ;;
+  test) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON) ;;
+  sanitize) dir=build-sanitize; options=(-DCMAKE_BUILD_TYPE=Debug -DGAMECONV_TESTS=ON -DGAMECONV_SANITIZE=ON) ;;
+esac
+cmake -S . -B "$dir" "${options[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
 
 case "$what" in
   example)
@@ -35,7 +39,9 @@ case "$what" in
     echo "wrote build/lighthouse.txt:"
     cat build/lighthouse.txt
     ;;
-  test)
-    ctest --test-dir build --output-on-failure -j "$jobs"
+  test|sanitize)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     ;;
 esac

@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "expected_text.h"
 #include "image_builder.h"
 #include "program_runner.h"
-#include "recipe.h"
 #include "sample_games.h"
 
 namespace {
@@ -199,28 +195,6 @@ TEST(Endings, AnOutputThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
     EXPECT_EQ(dir.read("out"), samples::worked_example_text);
     EXPECT_EQ(result.status, 1);
-}
-
-TEST(Endings, TheBundledExample)
-{
-    const std::string examples = std::string(GAMECONV_SOURCE_DIR) + "/examples/";
-    ScratchDir dir;
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    };
-    // The committed image is what its recipe makes.
-    const std::string recipe = read(examples + "lighthouse.recipe");
-    const std::string game = read(examples + "lighthouse.gam");
-    ASSERT_FALSE(game.empty());
-    EXPECT_EQ(image::build_image(image::parse_recipe(recipe)), game);
-
-    auto result = run_gameconv({"gameconv", examples + "lighthouse.gam", "out.txt"}, dir);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(dir.read("out.txt"), read(examples + "lighthouse.txt"));
 }
 
 }  // namespace

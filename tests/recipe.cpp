@@ -31,8 +31,11 @@ public:
         skip_space();
         std::size_t used = 0;
         long value = 0;
+        // Decimal, or hex after 0x; never octal, whatever zeros lead.
+        const std::string rest = line_.substr(pos_);
+        const bool hex = rest.rfind("0x", 0) == 0 || rest.rfind("0X", 0) == 0;
         try {
-            value = std::stol(line_.substr(pos_), &used, 0);
+            value = std::stol(rest, &used, hex ? 16 : 10);
         } catch (const std::exception&) {
             fail("a number");
         }
