@@ -50,6 +50,7 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
 {
     const char* name = settings.invocation.c_str();
     settings.infile.clear();
+    bool renamed_after_output = false;
     int next = 1;
     while (next < argc) {
         const std::string word = argv[next++];
@@ -72,7 +73,10 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
                     // Each '-' takes the next word not yet taken as the input
                     // name, whatever it begins with. With no word left the
                     // name stays as it was.
-                    if (next < argc) settings.infile = argv[next++];
+                    if (next < argc) {
+                        settings.infile = argv[next++];
+                        renamed_after_output = settings.output_file != nullptr;
+                    }
                     break;
                 default:
                     return with_usage(settings,
@@ -95,8 +99,8 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
     }
     if (settings.infile.empty())
         return with_usage(settings, format_message("%s: No input file specified\n", name));
-    // A later '-' may have named the output file as the input.
-    if (settings.output_file) {
+    // A '-' after the output file may have named it as the input.
+    if (renamed_after_output) {
         struct stat out, in;
         if (::fstat(settings.output_file->fd(), &out) == 0 &&
             ::stat(settings.infile.c_str(), &in) == 0 && same_file(out, in))

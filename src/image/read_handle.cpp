@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::size_t kBlockSize = 256 * 1024;
+// Blocks start at multiples of their size, so that the reads around one spot
+// of a small image (the marker, then the header before it) share one block.
+// Kept below the size at which the allocator maps memory of its own, which
+// costs two system calls for every handle.
+constexpr std::int64_t kBlockSize = 64 * 1024;
 }
 
 ReadHandle::ReadHandle() : buffer_(new unsigned char[kBlockSize]) {}
@@ -64,17 +68,18 @@ const unsigned char* ReadHandle::peek(std::size_t& count)
 bool ReadHandle::fill()
 {
     if (fd_ < 0 || pos_ >= size_) return false;
+    const std::int64_t start = pos_ - pos_ % kBlockSize;
     ssize_t got;
     do {
-        got = ::pread(fd_, buffer_.get(), kBlockSize, pos_);
+        got = ::pread(fd_, buffer_.get(), kBlockSize, start);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
+    if (got <= pos_ - start) {
         // A file that ends here (or cannot be read on from here) ends here
         // for every later read too: no system call per byte beyond the end.
-        size_ = pos_;
+        size_ = got > 0 ? start + got : pos_;
         return false;
     }
-    block_start_ = pos_;
-    block_end_ = pos_ + got;
+    block_start_ = start;
+    block_end_ = start + got;
     return true;
 }

@@ -6,19 +6,14 @@
 #include <unistd.h>
 
 namespace {
-// Large enough that writing the text of a big game costs few system calls.
-constexpr std::size_t kBufferSize = 256 * 1024;
+// Large enough that writing the text of a big game costs few system calls,
+// and below the size at which the allocator maps memory of its own.
+constexpr std::size_t kBufferSize = 64 * 1024;
 }
 
-OutputSink::OutputSink(int fd, bool owns_fd)
-    : fd_(fd), owns_fd_(owns_fd), buffer_(new char[kBufferSize]), capacity_(kBufferSize)
-{
-}
+OutputSink::OutputSink(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {}
 
-OutputSink::OutputSink(std::string& memory)
-    : memory_(&memory), buffer_(new char[kBufferSize]), capacity_(kBufferSize)
-{
-}
+OutputSink::OutputSink(std::string& memory) : memory_(&memory) {}
 
 OutputSink::~OutputSink()
 {
@@ -35,7 +30,7 @@ std::unique_ptr<OutputSink> OutputSink::create_file(const std::string& path)
 void OutputSink::write(const char* data, std::size_t size)
 {
     while (size > 0) {
-        if (used_ == capacity_) drain();
+        if (used_ == capacity_) make_room();
         std::size_t part = capacity_ - used_;
         if (part > size) part = size;
         std::memcpy(buffer_.get() + used_, data, part);
@@ -47,9 +42,21 @@ void OutputSink::write(const char* data, std::size_t size)
 
 char* OutputSink::room(std::size_t& size)
 {
-    if (used_ == capacity_) drain();
+    if (used_ == capacity_) make_room();
     size = capacity_ - used_;
     return buffer_.get() + used_;
+}
+
+// The buffer comes with the first write, so that a stream the run never
+// writes to (standard error, mostly) costs nothing.
+void OutputSink::make_room()
+{
+    if (buffer_) {
+        drain();
+        return;
+    }
+    buffer_.reset(new char[kBufferSize]);
+    capacity_ = kBufferSize;
 }
 
 void OutputSink::drain()

@@ -24,7 +24,7 @@ public:
 
     void put(char c)
     {
-        if (used_ == capacity_) drain();
+        if (used_ == capacity_) make_room();
         buffer_[used_++] = c;
     }
     void write(const char* data, std::size_t size);
@@ -45,13 +45,14 @@ public:
     int fd() const { return fd_; }
 
 private:
+    void make_room();
     void drain();
 
     int fd_ = -1;
     bool owns_fd_ = false;
     std::string* memory_ = nullptr;
     std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     bool failed_ = false;
     bool closed_ = false;
