@@ -1,0 +1,269 @@
+// gameconv_bench GAMECONV [--quick] [--work DIR]
+//
+// Measures gameconv against standard tools on the same bytes, in one run:
+//   - a large engine-0 and a large engine-2 image whose texts hold at least
+//     256 MiB, converted to a file and to /dev/null, beside `tr '"' '`'` and
+//     `cat` over a file that holds the image's text bytes;
+//   - gameconv's peak resident memory for a 1 MiB and for the large image;
+//   - a batch of 2,000 small images of about 20 KB, converted one by one,
+//     beside `cat` of the same files, and the system calls of one of each.
+// Wall times are medians of several runs. It judges nothing: it prints.
+// --quick makes small images, so that CI can keep the benchmark working.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "image_builder.h"
+
+namespace {
+
+struct Sample {
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+// Runs argv (found on PATH) with standard input from in_path (when given)
+// and standard output to out_path.
+Sample run_once(const std::vector<std::string>& argv, const std::string& in_path,
+                const std::string& out_path)
+{
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (!in_path.empty()) {
+            int in = ::open(in_path.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, 0) < 0) ::_exit(126);
+        }
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Sample sample;
+    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.peak_kb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Sample median_run(int runs, const std::vector<std::string>& argv, const std::string& in_path,
+                  const std::string& out_path)
+{
+    std::vector<double> times;
+    long peak = 0;
+    for (int r = 0; r < runs; ++r) {
+        Sample s = run_once(argv, in_path, out_path);
+        times.push_back(s.seconds);
+        peak = std::max(peak, s.peak_kb);
+    }
+    return Sample{median(times), peak};
+}
+
+// Texts of printable letters with a double quote every 97 bytes and a
+// newline every 301, varied from text to text.
+std::string text_of(std::size_t length, unsigned seed)
+{
+    std::string text(length, ' ');
+    unsigned state = seed * 2654435761u + 1;
+    for (std::size_t k = 0; k < length; ++k) {
+        state = state * 1103515245u + 12345u;
+        text[k] = "abcdefghijklmnopqrstuvwxyz ,.!"[(state >> 16) % 30];
+    }
+    for (std::size_t k = seed % 97; k < length; k += 97) text[k] = '"';
+    for (std::size_t k = seed % 301; k < length; k += 301) text[k] = '\n';
+    return text;
+}
+
+struct Made {
+    image::Game game;
+    std::string text_bytes;  // every text of the image, one after another
+};
+
+// A game of the engine with `count` rooms, messages and items, each text
+// `length` bytes long.
+Made make_game(int engine, int count, std::size_t length)
+{
+    Made made;
+    image::Game& game = made.game;
+    game.engine = engine;
+    game.word_length = 4;
+    if (engine == 2)
+        game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}, {9, 0x21, {10, 15}}};
+    else
+        game.actions = {{150, 4, 0, 0, 0, 0, 300, 0}, {153, 1044, 0, 0, 0, 0, 8850, 0},
+                        {0, 0, 0, 0, 0, 0, 0, 0}};
+    game.words = {{"AUTO", "ANY"}, {"GO", "NORTH"}, {"GET", "LAMP"}};
+    unsigned seed = 0;
+    for (int n = 0; n < count; ++n) {
+        game.rooms.push_back({{1, 2, 3, 4, 5, 6}, text_of(length, ++seed)});
+        made.text_bytes += game.rooms.back().text;
+    }
+    for (int n = 0; n < count; ++n) {
+        game.messages.push_back(text_of(length, ++seed));
+        made.text_bytes += game.messages.back();
+    }
+    for (int n = 0; n < count; ++n) {
+        game.items.push_back({text_of(length, ++seed), n % 256});
+        made.text_bytes += game.items.back().text;
+    }
+    return made;
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// Reads a file once so that every tool meets it in the page cache.
+void warm(const std::string& path)
+{
+    run_once({"cat", path}, "", "/dev/null");
+}
+
+std::string strace_summary(const std::vector<std::string>& argv, const std::string& work)
+{
+    const std::string report = work + "/strace.txt";
+    std::vector<std::string> traced = {"strace", "-c", "-o", report};
+    traced.insert(traced.end(), argv.begin(), argv.end());
+    if (::system("command -v strace >/dev/null 2>&1") != 0) return "  (strace is not installed)\n";
+    run_once(traced, "", "/dev/null");
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gameconv_bench GAMECONV [--quick] [--work DIR]\n");
+        return 2;
+    }
+    const std::string gameconv = std::filesystem::absolute(argv[1]).string();
+    bool quick = false;
+    std::string work = "bench-work";
+    for (int a = 2; a < argc; ++a) {
+        std::string arg = argv[a];
+        if (arg == "--quick") quick = true;
+        else if (arg == "--work" && a + 1 < argc) work = argv[++a];
+    }
+    std::filesystem::create_directories(work);
+    work = std::filesystem::absolute(work).string();
+    const int runs = quick ? 3 : 5;
+    // 3 x 65536 texts of 1366 bytes: 268,566,528 bytes, at least 256 MiB.
+    const int count = quick ? 256 : 65536;
+    const std::size_t length = quick ? 40 : 1366;
+    const int batch = quick ? 100 : 2000;
+
+    std::printf("gameconv benchmark%s: medians of %d runs\n\n", quick ? " (quick)" : "", runs);
+    std::printf("%-26s %-10s %9s %9s %9s %11s %11s %9s\n", "image", "to", "gameconv", "tr", "cat",
+                "gc/tr", "gc/cat", "MB/s");
+    for (int engine : {0, 2}) {
+        Made made = make_game(engine, count - 1 == 0 ? 1 : count, length);
+        const std::string image = work + "/large" + std::to_string(engine) + ".gam";
+        const std::string texts = work + "/large" + std::to_string(engine) + ".text";
+        const std::string bytes = image::build_image(made.game);
+        write_file(image, bytes);
+        write_file(texts, made.text_bytes);
+        made = Made{};
+        warm(image);
+        warm(texts);
+        for (const std::string& destination : {work + "/out.txt", std::string("/dev/null")}) {
+            Sample gc = median_run(runs, {gameconv, image, destination}, "", "/dev/null");
+            Sample tr = median_run(runs, {"tr", "\"", "`"}, texts, destination);
+            Sample cat = median_run(runs, {"cat"}, texts, destination);
+            char name[64];
+            std::snprintf(name, sizeof name, "engine %d, %.1f MiB", engine, bytes.size() / 1048576.0);
+            std::printf("%-26s %-10s %8.3fs %8.3fs %8.3fs %10.2fx %10.2fx %9.0f\n", name,
+                        destination == "/dev/null" ? "/dev/null" : "a file", gc.seconds, tr.seconds,
+                        cat.seconds, gc.seconds / tr.seconds, gc.seconds / cat.seconds,
+                        bytes.size() / 1e6 / gc.seconds);
+        }
+        std::filesystem::remove(texts);
+        if (engine == 2) std::filesystem::remove(image);
+    }
+    std::filesystem::remove(work + "/out.txt");
+
+    // Memory: the large image against one of about 1 MiB.
+    {
+        Made small = make_game(0, quick ? 16 : 256, 1366);
+        const std::string image = work + "/one-mib.gam";
+        write_file(image, image::build_image(small.game));
+        Sample one = median_run(runs, {gameconv, image, "/dev/null"}, "", "/dev/null");
+        Sample large = median_run(runs, {gameconv, work + "/large0.gam", "/dev/null"}, "", "/dev/null");
+        std::printf("\npeak resident memory: %ld KiB for a %.1f MiB image, %ld KiB for the %.1f MiB image "
+                    "(difference %ld KiB)\n",
+                    one.peak_kb, std::filesystem::file_size(image) / 1048576.0, large.peak_kb,
+                    std::filesystem::file_size(work + "/large0.gam") / 1048576.0,
+                    large.peak_kb - one.peak_kb);
+        std::filesystem::remove(image);
+        std::filesystem::remove(work + "/large0.gam");
+    }
+
+    // The batch: small images, one conversion each.
+    {
+        std::vector<std::string> images;
+        std::size_t total = 0;
+        for (int k = 0; k < batch; ++k) {
+            Made made = make_game(k % 4, 5, 1000 + k % 200);
+            images.push_back(work + "/small" + std::to_string(k) + ".gam");
+            std::string bytes = image::build_image(made.game);
+            total += bytes.size();
+            write_file(images.back(), bytes);
+        }
+        for (const auto& i : images) warm(i);
+        std::vector<double> gc_times, cat_times;
+        for (int r = 0; r < (quick ? 1 : 3); ++r) {
+            double gc = 0, cat = 0;
+            for (const auto& i : images) gc += run_once({gameconv, i, "/dev/null"}, "", "/dev/null").seconds;
+            for (const auto& i : images) cat += run_once({"cat", i}, "", "/dev/null").seconds;
+            gc_times.push_back(gc);
+            cat_times.push_back(cat);
+        }
+        double gc = median(gc_times), cat = median(cat_times);
+        std::printf("\nbatch of %d images of %.1f KB on average, one run each, to /dev/null:\n", batch,
+                    total / 1000.0 / batch);
+        std::printf("  gameconv %.3fs, cat %.3fs, gameconv/cat %.2fx (%.0f us and %.0f us a file)\n", gc, cat,
+                    gc / cat, gc / batch * 1e6, cat / batch * 1e6);
+        std::printf("\nsystem calls of one conversion (strace -c):\n%s",
+                    strace_summary({gameconv, images[0], "/dev/null"}, work).c_str());
+        std::printf("\nsystem calls of cat on the same file (strace -c):\n%s",
+                    strace_summary({"cat", images[0]}, work).c_str());
+        for (const auto& i : images) std::filesystem::remove(i);
+        std::filesystem::remove(work + "/strace.txt");
+    }
+    return 0;
+}
