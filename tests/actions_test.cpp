@@ -7,6 +7,7 @@
 #include "image/game_image.h"
 #include "image/read_handle.h"
 #include "image_builder.h"
+#include "phase_context.h"
 #include "program_runner.h"
 #include "writer/actions.h"
 
@@ -24,16 +25,12 @@ PackedRun convert_packed(const std::string& bytes, std::int64_t action_offset, i
     ReadHandle input1;
     EXPECT_TRUE(input1.open(dir.file("image")));
     PackedRun run;
-    std::string console_text;
-    OutputSink out(run.text), console(console_text);
-    Settings settings;
-    settings.console = &console;
-    settings.outfile = &out;
+    testing_support::PhaseContext context;
     run.game.engine = 2;
     run.game.action_offset = action_offset;
     run.game.A = A;
-    EXPECT_FALSE(convert_actions(input1, run.game, settings));
-    out.flush();
+    EXPECT_FALSE(convert_actions(input1, run.game, context.settings));
+    run.text = context.written();
     return run;
 }
 

@@ -7,6 +7,7 @@
 #include "image/game_image.h"
 #include "image/read_handle.h"
 #include "image_builder.h"
+#include "phase_context.h"
 #include "program_runner.h"
 
 namespace {
@@ -48,12 +49,7 @@ const RecognitionCase kRecognitionCases[] = {
 
 TEST(Engines, RecognisesTheMarker)
 {
-    EngineTable table;
-    setupengines(table);
-    std::string console_text;
-    OutputSink console(console_text);
-    Settings settings;
-    settings.console = &console;
+    testing_support::PhaseContext context;
     for (const auto& c : kRecognitionCases) {
         std::string bytes;
         for (const auto& [offset, marker] : c.markers) image::put(bytes, offset, marker);
@@ -63,12 +59,11 @@ TEST(Engines, RecognisesTheMarker)
         ReadHandle handle;
         ASSERT_TRUE(handle.open(dir.file("image")));
         GameImage game;
-        EXPECT_EQ(find_version(handle, table, game, settings), c.engine) << c.shows;
+        EXPECT_EQ(find_version(handle, context.table, game, context.settings), c.engine) << c.shows;
         EXPECT_EQ(game.HEADER_START, c.header_start) << c.shows;
         EXPECT_EQ(game.DATA_START, c.data_start) << c.shows;
     }
-    console.flush();
-    EXPECT_EQ(console_text, "");  // nothing without verbose
+    EXPECT_EQ(context.shown(), "");  // nothing without verbose
 }
 
 TEST(Engines, TheTable)

@@ -9,6 +9,7 @@
 #include "image/header.h"
 #include "image/read_handle.h"
 #include "image_builder.h"
+#include "phase_context.h"
 #include "program_runner.h"
 
 namespace {
@@ -97,15 +98,12 @@ BlockRun write_block(bool verbose, bool headers)
 {
     BlockRun run;
     for (int i = 0; i <= 11; ++i) run.game.header[i] = i == 0 ? 0 : 10 * i;
-    OutputSink text(run.text), console(run.console);
-    Settings settings;
-    settings.console = &console;
-    settings.outfile = &text;
-    settings.verbose = verbose;
-    settings.headers = headers;
-    write_header_block(run.game, settings);
-    text.flush();
-    console.flush();
+    testing_support::PhaseContext context;
+    context.settings.verbose = verbose;
+    context.settings.headers = headers;
+    write_header_block(run.game, context.settings);
+    run.text = context.written();
+    run.console = context.shown();
     return run;
 }
 

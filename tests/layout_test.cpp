@@ -6,6 +6,7 @@
 #include "image/engines.h"
 #include "image/game_image.h"
 #include "image/layout.h"
+#include "phase_context.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ const LayoutCase kLayoutCases[] = {
 
 TEST(Layout, PlacesTheFirstTables)
 {
-    EngineTable table;
-    setupengines(table);
-    std::string console_text;
-    OutputSink console(console_text);
-    Settings settings;
-    settings.console = &console;
+    testing_support::PhaseContext context;
     for (const auto& c : kLayoutCases) {
         GameImage game;
         game.engine = c.engine;
@@ -48,7 +44,7 @@ TEST(Layout, PlacesTheFirstTables)
         game.A = c.A;
         game.W = c.W;
         game.L = c.L;
-        EXPECT_FALSE(find_data(game, table, settings)) << c.shows;
+        EXPECT_FALSE(find_data(game, context.table, context.settings)) << c.shows;
         EXPECT_EQ(game.action_offset, c.data_start) << c.shows;
         EXPECT_EQ(game.verb_offset, c.verb) << c.shows;
         EXPECT_EQ(game.noun_offset, c.noun) << c.shows;
@@ -58,19 +54,14 @@ TEST(Layout, PlacesTheFirstTables)
 
 TEST(Layout, Engine2WaitsForItsPackedActions)
 {
-    EngineTable table;
-    setupengines(table);
-    std::string console_text;
-    OutputSink console(console_text);
-    Settings settings;
-    settings.console = &console;
+    testing_support::PhaseContext context;
     GameImage game;
     game.engine = 2;
     game.DATA_START = 6886;
     game.W = 60;
     game.L = 4;
     game.verb_offset = -5;
-    EXPECT_FALSE(find_data(game, table, settings));
+    EXPECT_FALSE(find_data(game, context.table, context.settings));
     EXPECT_EQ(game.action_offset, 6886);
     EXPECT_EQ(game.verb_offset, -5);  // untouched until the actions are read
     place_tables(game, 6906);
@@ -81,22 +72,16 @@ TEST(Layout, Engine2WaitsForItsPackedActions)
 
 TEST(Layout, RefusesEngine4AfterItsProgressLine)
 {
-    EngineTable table;
-    setupengines(table);
-    std::string console_text;
-    OutputSink console(console_text);
-    Settings settings;
-    settings.invocation = "gc";
-    settings.console = &console;
-    settings.verbose = true;
+    testing_support::PhaseContext context;
+    context.settings.invocation = "gc";
+    context.settings.verbose = true;
     GameImage game;
     game.engine = 4;
-    auto ending = find_data(game, table, settings);
+    auto ending = find_data(game, context.table, context.settings);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 1);
     EXPECT_EQ(ending->message, "gc: cannot convert Ostrabane engine\n");
-    console.flush();
-    EXPECT_EQ(console_text, "Finding data...\n");
+    EXPECT_EQ(context.shown(), "Finding data...\n");
 }
 
 }  // namespace
