@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <functional>
+
 #include "command_line.h"
 #include "image/engines.h"
 #include "image/game_image.h"
@@ -13,14 +15,6 @@
 #include "writer/vocabulary.h"
 
 namespace {
-
-// A failed write of the database text ends the run between phases; the
-// closing reports it.
-std::optional<Ending> output_failed(const Settings& settings)
-{
-    if (settings.outfile->failed()) return Ending{1, ""};
-    return std::nullopt;
-}
 
 // The two read handles on the input, closed in the order opened.
 struct Inputs {
@@ -60,18 +54,22 @@ Ending convert(int argc, char** argv, Settings& settings)
     write_header_block(image, settings);
     if (settings.headers) return Ending{};
 
-    if (auto ending = find_data(image, table, settings)) return *ending;
-    if (auto ending = convert_actions(input1, image, settings)) return *ending;
-    if (auto ending = output_failed(settings)) return *ending;
-    if (auto ending = convert_words(input1, input2, image, settings)) return *ending;
-    if (auto ending = output_failed(settings)) return *ending;
-    if (auto ending = convert_rooms(input1, input2, image, settings)) return *ending;
-    if (auto ending = output_failed(settings)) return *ending;
-    convert_messages(input2, image, settings);
-    if (auto ending = output_failed(settings)) return *ending;
-    if (auto ending = convert_items(input1, input2, image, settings)) return *ending;
-    if (auto ending = output_failed(settings)) return *ending;
-    place_comments(image, settings);
+    using Phase = std::function<std::optional<Ending>()>;
+    // In the order of the blocks they write. A failed write of the database
+    // text ends the run between them; the closing reports it.
+    const Phase phases[] = {
+        [&] { return find_data(image, table, settings); },
+        [&] { return convert_actions(input1, image, settings); },
+        [&] { return convert_words(input1, input2, image, settings); },
+        [&] { return convert_rooms(input1, input2, image, settings); },
+        [&] { return convert_messages(input2, image, settings); },
+        [&] { return convert_items(input1, input2, image, settings); },
+        [&] { return place_comments(image, settings); },
+    };
+    for (const Phase& phase : phases) {
+        if (auto ending = phase()) return *ending;
+        if (settings.outfile->failed()) return Ending{1, ""};
+    }
     if (image.text_cut_short) return settings.failure("%s: game image ends inside a text\n");
     return Ending{};
 }

@@ -6,13 +6,14 @@
 #include "writer/lines.h"
 #include "writer/text.h"
 
-void convert_messages(ReadHandle& input2, GameImage& image, const Settings& settings)
+std::optional<Ending> convert_messages(ReadHandle& input2, GameImage& image, const Settings& settings)
 {
     settings.progress("Converting messages...\n");
     OutputSink& out = *settings.outfile;
     for (std::int64_t n = 0; n <= image.M; ++n)
         if (!write_text_line(out, input2)) image.text_cut_short = true;
     write_section_break(out);
+    return std::nullopt;
 }
 
 std::optional<Ending> convert_items(ReadHandle& input1, ReadHandle& input2, GameImage& image,
@@ -29,10 +30,11 @@ std::optional<Ending> convert_items(ReadHandle& input1, ReadHandle& input2, Game
     return std::nullopt;
 }
 
-void place_comments(const GameImage& image, const Settings& settings)
+std::optional<Ending> place_comments(const GameImage& image, const Settings& settings)
 {
     settings.progress("Placing Comments...\n");
     OutputSink& out = *settings.outfile;
     for (std::int64_t n = 0; n <= image.A; ++n) write_quoted_line(out, "");
     write_section_break(out);
+    return std::nullopt;
 }
