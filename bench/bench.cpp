@@ -151,6 +151,26 @@ void warm(const std::string& path)
     run_once({"cat", path}, "", "/dev/null");
 }
 
+// Makes every image of the benchmark in a child process, so that this one
+// stays small: a forked child starts with its parent's resident memory,
+// which would count in every peak measured and slow every fork.
+template <typename Make>
+void in_child(Make make)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        make();
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: making the images failed\n");
+        std::exit(1);
+    }
+}
+
 std::string strace_summary(const std::vector<std::string>& argv, const std::string& work)
 {
     const std::string report = work + "/strace.txt";
@@ -187,18 +207,30 @@ int main(int argc, char** argv)
     const int count = quick ? 256 : 65536;
     const std::size_t length = quick ? 40 : 1366;
     const int batch = quick ? 100 : 2000;
+    auto large = [&](int engine, const char* ending) {
+        return work + "/large" + std::to_string(engine) + ending;
+    };
+    auto small = [&](int k) { return work + "/small" + std::to_string(k) + ".gam"; };
+    const std::string one_mib = work + "/one-mib.gam";
+
+    in_child([&] {
+        for (int engine : {0, 2}) {
+            Made made = make_game(engine, count, length);
+            write_file(large(engine, ".gam"), image::build_image(made.game));
+            write_file(large(engine, ".text"), made.text_bytes);
+        }
+        write_file(one_mib, image::build_image(make_game(0, quick ? 16 : 256, 1366).game));
+        for (int k = 0; k < batch; ++k)
+            write_file(small(k), image::build_image(make_game(k % 4, 5, 1000 + k % 200).game));
+    });
 
     std::printf("gameconv benchmark%s: medians of %d runs\n\n", quick ? " (quick)" : "", runs);
     std::printf("%-26s %-10s %9s %9s %9s %11s %11s %9s\n", "image", "to", "gameconv", "tr", "cat",
                 "gc/tr", "gc/cat", "MB/s");
     for (int engine : {0, 2}) {
-        Made made = make_game(engine, count - 1 == 0 ? 1 : count, length);
-        const std::string image = work + "/large" + std::to_string(engine) + ".gam";
-        const std::string texts = work + "/large" + std::to_string(engine) + ".text";
-        const std::string bytes = image::build_image(made.game);
-        write_file(image, bytes);
-        write_file(texts, made.text_bytes);
-        made = Made{};
+        const std::string image = large(engine, ".gam");
+        const std::string texts = large(engine, ".text");
+        const double size = static_cast<double>(std::filesystem::file_size(image));
         warm(image);
         warm(texts);
         for (const std::string& destination : {work + "/out.txt", std::string("/dev/null")}) {
@@ -206,63 +238,56 @@ int main(int argc, char** argv)
             Sample tr = median_run(runs, {"tr", "\"", "`"}, texts, destination);
             Sample cat = median_run(runs, {"cat"}, texts, destination);
             char name[64];
-            std::snprintf(name, sizeof name, "engine %d, %.1f MiB", engine, bytes.size() / 1048576.0);
+            std::snprintf(name, sizeof name, "engine %d, %.1f MiB", engine, size / 1048576.0);
             std::printf("%-26s %-10s %8.3fs %8.3fs %8.3fs %10.2fx %10.2fx %9.0f\n", name,
                         destination == "/dev/null" ? "/dev/null" : "a file", gc.seconds, tr.seconds,
                         cat.seconds, gc.seconds / tr.seconds, gc.seconds / cat.seconds,
-                        bytes.size() / 1e6 / gc.seconds);
+                        size / 1e6 / gc.seconds);
         }
         std::filesystem::remove(texts);
-        if (engine == 2) std::filesystem::remove(image);
     }
     std::filesystem::remove(work + "/out.txt");
 
-    // Memory: the large image against one of about 1 MiB.
+    // Memory: the large image against one of about 1 MiB, with cat's peak
+    // measured the same way as the floor that any process started here has.
     {
-        Made small = make_game(0, quick ? 16 : 256, 1366);
-        const std::string image = work + "/one-mib.gam";
-        write_file(image, image::build_image(small.game));
-        Sample one = median_run(runs, {gameconv, image, "/dev/null"}, "", "/dev/null");
-        Sample large = median_run(runs, {gameconv, work + "/large0.gam", "/dev/null"}, "", "/dev/null");
-        std::printf("\npeak resident memory: %ld KiB for a %.1f MiB image, %ld KiB for the %.1f MiB image "
-                    "(difference %ld KiB)\n",
-                    one.peak_kb, std::filesystem::file_size(image) / 1048576.0, large.peak_kb,
-                    std::filesystem::file_size(work + "/large0.gam") / 1048576.0,
-                    large.peak_kb - one.peak_kb);
-        std::filesystem::remove(image);
-        std::filesystem::remove(work + "/large0.gam");
+        Sample one = median_run(runs, {gameconv, one_mib, "/dev/null"}, "", "/dev/null");
+        Sample big = median_run(runs, {gameconv, large(0, ".gam"), "/dev/null"}, "", "/dev/null");
+        Sample floor = median_run(runs, {"cat", one_mib}, "", "/dev/null");
+        std::printf("\npeak resident memory: %ld KiB for a %.1f MiB image, %ld KiB for the %.1f MiB "
+                    "image, difference %ld KiB (cat: %ld KiB)\n",
+                    one.peak_kb, std::filesystem::file_size(one_mib) / 1048576.0, big.peak_kb,
+                    std::filesystem::file_size(large(0, ".gam")) / 1048576.0, big.peak_kb - one.peak_kb,
+                    floor.peak_kb);
     }
+    for (int engine : {0, 2}) std::filesystem::remove(large(engine, ".gam"));
+    std::filesystem::remove(one_mib);
 
     // The batch: small images, one conversion each.
     {
-        std::vector<std::string> images;
-        std::size_t total = 0;
+        std::uintmax_t total = 0;
         for (int k = 0; k < batch; ++k) {
-            Made made = make_game(k % 4, 5, 1000 + k % 200);
-            images.push_back(work + "/small" + std::to_string(k) + ".gam");
-            std::string bytes = image::build_image(made.game);
-            total += bytes.size();
-            write_file(images.back(), bytes);
+            total += std::filesystem::file_size(small(k));
+            warm(small(k));
         }
-        for (const auto& i : images) warm(i);
         std::vector<double> gc_times, cat_times;
         for (int r = 0; r < (quick ? 1 : 3); ++r) {
             double gc = 0, cat = 0;
-            for (const auto& i : images) gc += run_once({gameconv, i, "/dev/null"}, "", "/dev/null").seconds;
-            for (const auto& i : images) cat += run_once({"cat", i}, "", "/dev/null").seconds;
+            for (int k = 0; k < batch; ++k) gc += run_once({gameconv, small(k), "/dev/null"}, "", "/dev/null").seconds;
+            for (int k = 0; k < batch; ++k) cat += run_once({"cat", small(k)}, "", "/dev/null").seconds;
             gc_times.push_back(gc);
             cat_times.push_back(cat);
         }
         double gc = median(gc_times), cat = median(cat_times);
         std::printf("\nbatch of %d images of %.1f KB on average, one run each, to /dev/null:\n", batch,
-                    total / 1000.0 / batch);
+                    static_cast<double>(total) / 1000.0 / batch);
         std::printf("  gameconv %.3fs, cat %.3fs, gameconv/cat %.2fx (%.0f us and %.0f us a file)\n", gc, cat,
                     gc / cat, gc / batch * 1e6, cat / batch * 1e6);
         std::printf("\nsystem calls of one conversion (strace -c):\n%s",
-                    strace_summary({gameconv, images[0], "/dev/null"}, work).c_str());
+                    strace_summary({gameconv, small(0), "/dev/null"}, work).c_str());
         std::printf("\nsystem calls of cat on the same file (strace -c):\n%s",
-                    strace_summary({"cat", images[0]}, work).c_str());
-        for (const auto& i : images) std::filesystem::remove(i);
+                    strace_summary({"cat", small(0)}, work).c_str());
+        for (int k = 0; k < batch; ++k) std::filesystem::remove(small(k));
         std::filesystem::remove(work + "/strace.txt");
     }
     return 0;
