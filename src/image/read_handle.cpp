@@ -64,7 +64,7 @@ const unsigned char* ReadHandle::peek(std::size_t& count)
     return buffer_.get() + (pos_ - block_start_);
 }
 
-// Reads the block that starts at the current position; false at the end.
+// Reads the block that holds the current position; false at the end.
 bool ReadHandle::fill()
 {
     if (fd_ < 0 || pos_ >= size_) return false;
