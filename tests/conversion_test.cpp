@@ -12,7 +12,6 @@ namespace {
 
 using namespace expected;
 using image::Game;
-using image::PackedAction;
 
 struct ConversionCase {
     const char* shows;

@@ -49,11 +49,4 @@ inline std::string comments(int A)
     return repeat("\"\"\n", A + 1) + "\n";
 }
 
-// The blocks after the action block of a game with no vocabulary, rooms,
-// messages or items: four section breaks and the comment block.
-inline std::string no_tables_then_comments(int A)
-{
-    return "\n\n\n\n" + comments(A);
-}
-
 }  // namespace expected
