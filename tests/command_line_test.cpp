@@ -126,12 +126,7 @@ TEST_P(ParseTest, EndsAsGiven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.shows; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 TEST(CommandLine, MessagesNameTheProgramAsInvoked)
 {

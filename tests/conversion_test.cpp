@@ -254,11 +254,6 @@ TEST_P(ConversionTest, WritesTheDatabaseText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ConversionTest, ::testing::ValuesIn(conversion_cases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.shows; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -76,6 +77,13 @@ RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& d
     std::filesystem::remove(capture_path);
     std::filesystem::remove(err_path);
     return result;
+}
+
+std::string case_name(const char* shows)
+{
+    std::string name;
+    for (const char* p = shows; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 std::string usage_text(const std::string& invocation)

@@ -38,6 +38,10 @@ private:
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
                        const std::string& stdout_path = "");
 
+// A test name made of a row's description: its letters and digits, every
+// other character an underscore.
+std::string case_name(const char* shows);
+
 // The usage text as the program prints it for this invocation name.
 std::string usage_text(const std::string& invocation);
 

@@ -5,16 +5,25 @@
 #include "image/read_handle.h"
 #include "writer/output_sink.h"
 
+namespace {
+
+// How many bytes of the block come before its first zero byte; all of them
+// when it holds none.
+std::size_t before_zero(const unsigned char* block, std::size_t available)
+{
+    const void* zero = std::memchr(block, 0, available);
+    return zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - block) : available;
+}
+
+}  // namespace
+
 bool copy_text(ReadHandle& handle, OutputSink& out)
 {
     for (;;) {
         std::size_t available;
         const unsigned char* block = handle.peek(available);
         if (available == 0) return false;
-        const void* zero = std::memchr(block, 0, available);
-        std::size_t length =
-            zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - block)
-                 : available;
+        const std::size_t length = before_zero(block, available);
         // Translate straight into the output buffer, a run at a time.
         std::size_t done = 0;
         while (done < length) {
@@ -27,7 +36,7 @@ bool copy_text(ReadHandle& handle, OutputSink& out)
             out.commit(run);
             done += run;
         }
-        if (zero) {
+        if (length < available) {
             handle.advance(length + 1);
             return true;
         }
@@ -41,9 +50,9 @@ bool skip_text(ReadHandle& handle)
         std::size_t available;
         const unsigned char* block = handle.peek(available);
         if (available == 0) return false;
-        const void* zero = std::memchr(block, 0, available);
-        if (zero) {
-            handle.advance(static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - block) + 1);
+        const std::size_t length = before_zero(block, available);
+        if (length < available) {
+            handle.advance(length + 1);
             return true;
         }
         handle.advance(available);
