@@ -32,11 +32,6 @@ Ending with_usage(const Settings& settings, std::string message)
 
 }  // namespace
 
-Ending Settings::failure(const char* format, const char* arg) const
-{
-    return Ending{1, format_message(format, invocation.c_str(), arg)};
-}
-
 std::string syntax(const std::string& invocation)
 {
     return format_message("Syntax: %s [flags] <infile> [outfile]\n", invocation.c_str()) +
@@ -50,7 +45,6 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
 {
     const char* name = settings.invocation.c_str();
     settings.infile.clear();
-    bool renamed_after_output = false;
     int next = 1;
     while (next < argc) {
         const std::string word = argv[next++];
@@ -73,10 +67,7 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
                     // Each '-' takes the next word not yet taken as the input
                     // name, whatever it begins with. With no word left the
                     // name stays as it was.
-                    if (next < argc) {
-                        settings.infile = argv[next++];
-                        renamed_after_output = settings.output_file != nullptr;
-                    }
+                    if (next < argc) settings.infile = argv[next++];
                     break;
                 default:
                     return with_usage(settings,
@@ -91,7 +82,6 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
                 return settings.failure("%s: outfile is the input file; aborting\n");
             settings.output_file = OutputSink::create_file(word);
             if (!settings.output_file) return settings.failure("%s: Cannot open outfile; aborting\n");
-            settings.outfile = settings.output_file.get();
         } else {
             return with_usage(settings,
                               format_message("%s: Invalid argument: %s\n", name, word.c_str()));
@@ -99,8 +89,9 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
     }
     if (settings.infile.empty())
         return with_usage(settings, format_message("%s: No input file specified\n", name));
-    // A '-' after the output file may have named it as the input.
-    if (renamed_after_output) {
+    // Creating the output file may have made the input name one (the words
+    // "new new"), and a later '-' may have named the output file as input.
+    if (settings.output_file) {
         struct stat out, in;
         if (::fstat(settings.output_file->fd(), &out) == 0 &&
             ::stat(settings.infile.c_str(), &in) == 0 && same_file(out, in))

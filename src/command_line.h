@@ -4,28 +4,23 @@
 #include <optional>
 #include <string>
 
-#include "ending.h"
+#include "writer/ending.h"
 #include "writer/output_sink.h"
 
-// What the command line decides, and where the run's words go.
+// What the command line decides.
 struct Settings {
     std::string invocation;  // argv[0], at the head of every message
     std::string infile;      // empty until an input name is given
-    // Standard output: the usage text, progress lines and messages.
-    OutputSink* console = nullptr;
-    // Where the database text goes: the console, or output_file when named.
-    OutputSink* outfile = nullptr;
+    // The output file when one is named; the database text goes to
+    // standard output otherwise.
     std::unique_ptr<OutputSink> output_file;
     bool verbose = false;
     bool headers = false;
 
-    void progress(const char* line) const
+    Ending failure(const char* format, const char* arg = nullptr) const
     {
-        if (verbose) console->write(line);
+        return failure_ending(invocation, format, arg);
     }
-    // An ending of status 1 whose message is format filled with the
-    // invocation name and arg.
-    Ending failure(const char* format, const char* arg = nullptr) const;
 };
 
 // Reads the words after argv[0] into settings, opening the output file when

@@ -9,8 +9,10 @@
 #include "image/layout.h"
 #include "image/read_handle.h"
 #include "writer/actions.h"
+#include "writer/header_block.h"
 #include "writer/items.h"
 #include "writer/output_sink.h"
+#include "writer/phase_output.h"
 #include "writer/rooms.h"
 #include "writer/vocabulary.h"
 
@@ -26,51 +28,55 @@ struct Inputs {
     }
 };
 
-// The run from the command line to the comment block. Both read handles are
-// closed when this returns, before the output.
-Ending convert(int argc, char** argv, Settings& settings)
+// The run from the opening of the input to the comment block. Both read
+// handles are closed when this returns, before the output.
+Ending convert(const Settings& settings, const PhaseOutput& out)
 {
-    if (auto ending = parse_arguments(argc, argv, settings)) return *ending;
-
     EngineTable table;
     setupengines(table);
 
-    settings.progress("Opening files...\n");
+    out.note("Opening files...\n");
     Inputs inputs;
     ReadHandle& input1 = inputs.input1;
     ReadHandle& input2 = inputs.input2;
-    if (!input1.open(settings.infile)) return settings.failure("%s: Cannot open input file\n");
-    if (!input2.open(settings.infile)) return settings.failure("%s: Cannot open input file\n");
+    if (!input1.open(settings.infile)) return out.failure("%s: Cannot open input file\n");
+    if (!input2.open(settings.infile)) return out.failure("%s: Cannot open input file\n");
 
+    out.note("Checking version of file...\n");
     GameImage image;
-    image.engine = find_version(input1, table, image, settings);
-    if (image.engine < 0) return settings.failure("%s: Cannot understand the engine!\n");
-    if (settings.verbose)
-        settings.console->write(format_message("Engine: %s\n", table.engines[image.engine].name));
+    image.engine = find_version(input1, table, image);
+    if (image.engine < 0) return out.failure("%s: Cannot understand the engine!\n");
+    const char* engine_name = table.engines[image.engine].name;
+    if (out.progress) out.note(format_message("Engine: %s\n", engine_name));
 
-    settings.progress("Finding header...\n");
-    if (!input1.seek(image.HEADER_START)) return settings.failure("%s: cannot find header\n");
+    out.note("Finding header...\n");
+    if (!input1.seek(image.HEADER_START)) return out.failure("%s: cannot find header\n");
     readheader(input1, image);
-    write_header_block(image, settings);
+    write_header_block(image, settings.headers, out);
     if (settings.headers) return Ending{};
 
     using Phase = std::function<std::optional<Ending>()>;
     // In the order of the blocks they write. A failed write of the database
     // text ends the run between them; the closing reports it.
     const Phase phases[] = {
-        [&] { return find_data(image, table, settings); },
-        [&] { return convert_actions(input1, image, settings); },
-        [&] { return convert_words(input1, input2, image, settings); },
-        [&] { return convert_rooms(input1, input2, image, settings); },
-        [&] { return convert_messages(input2, image, settings); },
-        [&] { return convert_items(input1, input2, image, settings); },
-        [&] { return place_comments(image, settings); },
+        [&]() -> std::optional<Ending> {
+            const bool placed = find_data(image);
+            out.note("Finding data...\n");
+            if (!placed) return out.failure("%s: cannot convert %s engine\n", engine_name);
+            return std::nullopt;
+        },
+        [&] { return convert_actions(input1, image, out); },
+        [&] { return convert_words(input1, input2, image, out); },
+        [&] { return convert_rooms(input1, input2, image, out); },
+        [&] { return convert_messages(input2, image, out); },
+        [&] { return convert_items(input1, input2, image, out); },
+        [&] { return place_comments(image, out); },
     };
     for (const Phase& phase : phases) {
         if (auto ending = phase()) return *ending;
-        if (settings.outfile->failed()) return Ending{1, ""};
+        if (out.text.failed()) return Ending{1, ""};
     }
-    if (image.text_cut_short) return settings.failure("%s: game image ends inside a text\n");
+    if (image.text_cut_short) return out.failure("%s: game image ends inside a text\n");
     return Ending{};
 }
 
@@ -80,10 +86,16 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
 {
     Settings settings;
     settings.invocation = argc > 0 && argv[0] ? argv[0] : "gameconv";
-    settings.console = &standard_output;
-    settings.outfile = &standard_output;
 
-    Ending ending = convert(argc, argv, settings);
+    Ending ending;
+    if (auto parsed = parse_arguments(argc, argv, settings)) {
+        ending = *parsed;
+    } else {
+        OutputSink& text = settings.output_file ? *settings.output_file : standard_output;
+        const PhaseOutput out{text, settings.verbose ? &standard_output : nullptr,
+                              settings.invocation};
+        ending = convert(settings, out);
+    }
     standard_output.write(ending.message);
 
     // The output file closes after the input handles; a write, flush or close

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
 #include "image_builder.h"
@@ -29,7 +28,7 @@ PackedRun convert_packed(const std::string& bytes, std::int64_t action_offset, i
     run.game.engine = 2;
     run.game.action_offset = action_offset;
     run.game.A = A;
-    EXPECT_FALSE(convert_actions(input1, run.game, context.settings));
+    EXPECT_FALSE(convert_actions(input1, run.game, context.out));
     run.text = context.written();
     return run;
 }

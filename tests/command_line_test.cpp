@@ -89,6 +89,10 @@ const ParseCase kParseCases[] = {
      "gameconv: outfile is the input file; aborting\n", 1},
     {"the output named as input afterwards", {"nothere", "out2", "--", "out2"},
      "gameconv: outfile is the input file; aborting\n", 1},
+    // The output word creates "new", which the input word names: the check
+    // after the last word finds them the same file, and "new" stays empty.
+    {"an output word that creates the input", {"new", "new"},
+     "gameconv: outfile is the input file; aborting\n", 1, {{"new", ""}}},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)

@@ -171,6 +171,18 @@ std::vector<ConversionCase> conversion_cases()
                   g.size = kData0 + 16 + 2 + 1;
               }),
          kOneAction + kVocabularyFailure, 1},
+        // The noun table's last byte is the file's last byte: the vocabulary
+        // fits, and only the tables after it lie beyond the end.
+        {"a vocabulary that ends on the last byte of the file",
+         with(one_action(),
+              [](Game& g) {
+                  g.word_length = 1;
+                  g.words = {{"AB", "CD"}};
+                  g.size = kData0 + 16 + 2 + 2;
+              }),
+         kOneAction + quoted({"AB", "CD"}) + "\n" + numbers({-1, -1, -1, -1, -1, -1}) + quoted({""}) +
+             "\n" + quoted({""}) + "\n" + "\"\" -1 \n\n" + comments(0) + kTextFailure,
+         1},
         {"counts that ask for gigabytes of vocabulary",
          with(one_action(), [](Game& g) { g.entries = {{3, 65535}, {8, 65535}}; }),
          kOneAction + kVocabularyFailure, 1},

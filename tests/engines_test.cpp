@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
 #include "image/engines.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
@@ -59,11 +58,10 @@ TEST(Engines, RecognisesTheMarker)
         ReadHandle handle;
         ASSERT_TRUE(handle.open(dir.file("image")));
         GameImage game;
-        EXPECT_EQ(find_version(handle, context.table, game, context.settings), c.engine) << c.shows;
+        EXPECT_EQ(find_version(handle, context.table, game), c.engine) << c.shows;
         EXPECT_EQ(game.HEADER_START, c.header_start) << c.shows;
         EXPECT_EQ(game.DATA_START, c.data_start) << c.shows;
     }
-    EXPECT_EQ(context.shown(), "");  // nothing without verbose
 }
 
 TEST(Engines, TheTable)

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "command_line.h"
 #include "image/game_image.h"
 #include "image/header.h"
+#include "writer/header_block.h"
 #include "image/read_handle.h"
 #include "image_builder.h"
 #include "phase_context.h"
@@ -99,9 +99,9 @@ BlockRun write_block(bool verbose, bool headers)
     BlockRun run;
     for (int i = 0; i <= 11; ++i) run.game.header[i] = i == 0 ? 0 : 10 * i;
     testing_support::PhaseContext context;
-    context.settings.verbose = verbose;
-    context.settings.headers = headers;
-    write_header_block(run.game, context.settings);
+    context.set_verbose(verbose);
+    take_counts(run.game);
+    write_header_block(run.game, headers, context.out);
     run.text = context.written();
     run.console = context.shown();
     return run;

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
 #include "image/engines.h"
 #include "image/game_image.h"
 #include "image/layout.h"
-#include "phase_context.h"
 
 namespace {
 
@@ -36,7 +34,6 @@ const LayoutCase kLayoutCases[] = {
 
 TEST(Layout, PlacesTheFirstTables)
 {
-    testing_support::PhaseContext context;
     for (const auto& c : kLayoutCases) {
         GameImage game;
         game.engine = c.engine;
@@ -44,7 +41,7 @@ TEST(Layout, PlacesTheFirstTables)
         game.A = c.A;
         game.W = c.W;
         game.L = c.L;
-        EXPECT_FALSE(find_data(game, context.table, context.settings)) << c.shows;
+        EXPECT_TRUE(find_data(game)) << c.shows;
         EXPECT_EQ(game.action_offset, c.data_start) << c.shows;
         EXPECT_EQ(game.verb_offset, c.verb) << c.shows;
         EXPECT_EQ(game.noun_offset, c.noun) << c.shows;
@@ -54,14 +51,13 @@ TEST(Layout, PlacesTheFirstTables)
 
 TEST(Layout, Engine2WaitsForItsPackedActions)
 {
-    testing_support::PhaseContext context;
     GameImage game;
     game.engine = 2;
     game.DATA_START = 6886;
     game.W = 60;
     game.L = 4;
     game.verb_offset = -5;
-    EXPECT_FALSE(find_data(game, context.table, context.settings));
+    EXPECT_TRUE(find_data(game));
     EXPECT_EQ(game.action_offset, 6886);
     EXPECT_EQ(game.verb_offset, -5);  // untouched until the actions are read
     place_tables(game, 6906);
@@ -70,18 +66,15 @@ TEST(Layout, Engine2WaitsForItsPackedActions)
     EXPECT_EQ(game.room_offset, 7516);
 }
 
-TEST(Layout, RefusesEngine4AfterItsProgressLine)
+// The refusal's message and progress line are the driver's (see the
+// endings tests); the layout only says that it cannot place the tables.
+TEST(Layout, CannotPlaceEngine4)
 {
-    testing_support::PhaseContext context;
-    context.settings.invocation = "gc";
-    context.settings.verbose = true;
     GameImage game;
     game.engine = 4;
-    auto ending = find_data(game, context.table, context.settings);
-    ASSERT_TRUE(ending);
-    EXPECT_EQ(ending->status, 1);
-    EXPECT_EQ(ending->message, "gc: cannot convert Ostrabane engine\n");
-    EXPECT_EQ(context.shown(), "Finding data...\n");
+    game.DATA_START = 8275;
+    EXPECT_FALSE(find_data(game));
+    EXPECT_EQ(game.action_offset, 8275);
 }
 
 }  // namespace

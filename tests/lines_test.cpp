@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include "image/read_handle.h"
+#include "image/text_string.h"
 #include "program_runner.h"
 #include "writer/lines.h"
 #include "writer/output_sink.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-// What a phase run in-process needs around it: the engine table, and
-// settings whose standard output and database text go into strings.
+// What a phase run in-process needs around it: the engine table, and a
+// phase output whose progress lines and database text go into strings.
 
 #include <string>
 
-#include "command_line.h"
 #include "image/engines.h"
 #include "writer/output_sink.h"
+#include "writer/phase_output.h"
 
 namespace testing_support {
 
@@ -17,15 +17,11 @@ struct PhaseContext {
     std::string database_text;
     OutputSink console{console_text};
     OutputSink text{database_text};
-    Settings settings;
+    PhaseOutput out{text, nullptr, "gameconv"};
 
-    PhaseContext()
-    {
-        setupengines(table);
-        settings.invocation = "gameconv";
-        settings.console = &console;
-        settings.outfile = &text;
-    }
+    PhaseContext() { setupengines(table); }
+
+    void set_verbose(bool verbose) { out.progress = verbose ? &console : nullptr; }
 
     // What each stream has received so far.
     const std::string& shown()

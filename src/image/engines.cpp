@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "command_line.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
 
@@ -23,7 +22,7 @@ void set_engine(engine_def& engine, const char* name, std::int32_t id_start,
 bool marker_is(ReadHandle& handle, const char* marker)
 {
     char text[5];
-    for (int k = 0; k < 4; ++k) text[k] = static_cast<char>(handle.read_byte() & 0xFF);
+    for (int k = 0; k < kMarkerSize; ++k) text[k] = static_cast<char>(handle.read_byte() & 0xFF);
     text[4] = '\0';
     return std::strcmp(text, marker) == 0;
 }
@@ -39,10 +38,8 @@ void setupengines(EngineTable& table)
     set_engine(table.engines[4], "Ostrabane", 7269, 8246, 8275);
 }
 
-int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image,
-                 const Settings& settings)
+int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image)
 {
-    settings.progress("Checking version of file...\n");
     auto recognise = [&](int number) {
         image.HEADER_START = table.engines[number].header_start;
         image.DATA_START = table.engines[number].data_start;

@@ -4,7 +4,6 @@
 
 class ReadHandle;
 struct GameImage;
-struct Settings;
 
 // One engine that wrote game images: its name and where its marker, its
 // header words and its data area lie, counted from the first byte.
@@ -18,6 +17,9 @@ struct engine_def {
 // The engine whose data area holds no table this program converts.
 constexpr int kRefusedEngine = 4;
 
+// The bytes of an engine marker.
+constexpr int kMarkerSize = 4;
+
 struct EngineTable {
     engine_def engines[5];
     std::int32_t no_engines = 5;  // records the scan for "NORT" tries
@@ -27,5 +29,4 @@ void setupengines(EngineTable& table);
 
 // The engine number 0 to 4 of the image on handle, or -1. On success sets
 // HEADER_START and DATA_START of image. Leaves handle wherever it last read.
-int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image,
-                 const Settings& settings);
+int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image);

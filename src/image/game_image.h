@@ -16,6 +16,8 @@ struct GameImage {
     std::int32_t header[13] = {};
     // Set when an engine-1 header carried the skip marker.
     int clay = 0;
+    // How many skip markers the header carried.
+    std::int64_t skip_markers = 0;
 
     // The header counts. All but L are highest indices: N stands for N + 1
     // entries. L is the length of a vocabulary entry less one.

@@ -1,13 +1,8 @@
 #include "image/header.h"
 
-#include <iterator>
-
-#include "command_line.h"
-#include "ending.h"
 #include "image/engines.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
-#include "writer/lines.h"
 
 namespace {
 
@@ -27,6 +22,7 @@ void readheader(ReadHandle& handle, GameImage& image)
         if (image.engine == kSkipEngine && v == kSkipMarker) {
             image.DATA_START += 2;
             image.clay = 1;
+            ++image.skip_markers;
             continue;
         }
         if (image.engine == kRefusedEngine) {
@@ -38,33 +34,15 @@ void readheader(ReadHandle& handle, GameImage& image)
         ++n;
     }
     image.header[12] = 0;
+    take_counts(image);
 }
 
-void write_header_block(GameImage& image, const Settings& settings)
+void take_counts(GameImage& image)
 {
-    struct Count {
-        int entry;
-        std::int32_t GameImage::*count;
-        const char* progress;
-    };
-    static const Count counts[] = {
-        {1, &GameImage::I, "Number of items =\t%d\n"},
-        {2, &GameImage::A, "Number of actions =\t%d\n"},
-        {3, &GameImage::W, "Number of words =\t%d\n"},
-        {4, &GameImage::R, "Number of rooms =\t%d\n"},
-        {8, &GameImage::L, "Word length =\t%d\n"},
-        {10, &GameImage::M, "Number of messages =\t%d\n"},
-    };
-    OutputSink& out = *settings.outfile;
-    const Count* next = counts;
-    for (int i = 0; i <= 11; ++i) {
-        if (!settings.headers) write_number_line(out, image.header[i]);
-        if (next != std::end(counts) && next->entry == i) {
-            image.*(next->count) = image.header[i];
-            if (settings.verbose)
-                settings.console->write(format_message(next->progress, image.header[i]));
-            ++next;
-        }
-    }
-    write_header_end(out);
+    image.I = image.header[1];
+    image.A = image.header[2];
+    image.W = image.header[3];
+    image.R = image.header[4];
+    image.L = image.header[8];
+    image.M = image.header[10];
 }

@@ -1,33 +1,30 @@
 #include "writer/rooms.h"
 
-#include "command_line.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
+#include "image/text_string.h"
 #include "writer/lines.h"
-#include "writer/text.h"
+#include "writer/phase_output.h"
 
 namespace {
 constexpr int kExitsPerRoom = 6;
 }
 
 std::optional<Ending> convert_rooms(ReadHandle& input1, ReadHandle& input2, GameImage& image,
-                                    const Settings& settings)
+                                    const PhaseOutput& out)
 {
-    settings.progress("Converting rooms...\n");
+    out.note("Converting rooms...\n");
     const std::int64_t rooms = std::int64_t{image.R} + 1;
-    if (!input1.seek(image.room_offset))
-        return settings.failure("%s: cannot find room descriptions\n");
+    if (!input1.seek(image.room_offset)) return out.failure("%s: cannot find room descriptions\n");
     for (std::int64_t n = 0; n < rooms; ++n)
         if (!skip_text(input1)) image.text_cut_short = true;
-    if (!input2.seek(input1.tell())) return settings.failure("%s: cannot find room exits\n");
-    if (!input1.seek(image.room_offset))
-        return settings.failure("%s: cannot find room descriptions\n");
+    if (!input2.seek(input1.tell())) return out.failure("%s: cannot find room exits\n");
+    if (!input1.seek(image.room_offset)) return out.failure("%s: cannot find room descriptions\n");
 
-    OutputSink& out = *settings.outfile;
     for (std::int64_t n = 0; n < rooms; ++n) {
-        for (int k = 0; k < kExitsPerRoom; ++k) write_number_line(out, input2.read_byte());
-        if (!write_text_line(out, input1)) image.text_cut_short = true;
+        for (int k = 0; k < kExitsPerRoom; ++k) write_number_line(out.text, input2.read_byte());
+        if (!write_text_line(out.text, input1)) image.text_cut_short = true;
     }
-    write_section_break(out);
+    write_section_break(out.text);
     return std::nullopt;
 }

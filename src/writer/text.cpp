@@ -1,21 +1,8 @@
 #include "writer/text.h"
 
-#include <cstring>
-
 #include "image/read_handle.h"
+#include "image/text_string.h"
 #include "writer/output_sink.h"
-
-namespace {
-
-// How many bytes of the block come before its first zero byte; all of them
-// when it holds none.
-std::size_t before_zero(const unsigned char* block, std::size_t available)
-{
-    const void* zero = std::memchr(block, 0, available);
-    return zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - block) : available;
-}
-
-}  // namespace
 
 bool copy_text(ReadHandle& handle, OutputSink& out)
 {
@@ -41,20 +28,5 @@ bool copy_text(ReadHandle& handle, OutputSink& out)
             return true;
         }
         handle.advance(length);
-    }
-}
-
-bool skip_text(ReadHandle& handle)
-{
-    for (;;) {
-        std::size_t available;
-        const unsigned char* block = handle.peek(available);
-        if (available == 0) return false;
-        const std::size_t length = before_zero(block, available);
-        if (length < available) {
-            handle.advance(length + 1);
-            return true;
-        }
-        handle.advance(available);
     }
 }

@@ -1,4 +1,4 @@
-#include "ending.h"
+#include "writer/ending.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,4 +15,9 @@ std::string format_message(const char* format, ...)
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
+}
+
+Ending failure_ending(std::string_view invocation, const char* format, const char* arg)
+{
+    return Ending{1, format_message(format, std::string(invocation).c_str(), arg)};
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+class ReadHandle;
+
+// Engine 2's packed action record, as read: a leading word, a count byte
+// (first-group count in bits 0 to 4, second-group count in bits 5 to 7),
+// then the words of both groups. Only five and two words are read whatever
+// the counts say; nothing is passed over, so the words beyond are read as
+// what comes next. A slot the counts leave empty holds 0.
+struct PackedAction {
+    static constexpr int kFirstGroupSlots = 5;
+    static constexpr int kSecondGroupSlots = 2;
+    int leading = 0;
+    int first[kFirstGroupSlots] = {};
+    int second[kSecondGroupSlots] = {};
+};
+
+PackedAction read_packed_action(ReadHandle& handle);
