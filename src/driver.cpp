@@ -56,8 +56,9 @@ Ending convert(const Settings& settings, const PhaseOutput& out)
     if (settings.headers) return Ending{};
 
     using Phase = std::function<std::optional<Ending>()>;
-    // In the order of the blocks they write. A failed write of the database
-    // text ends the run between them; the closing reports it.
+    // In the order of the blocks they write. Once a write of the database
+    // text has failed, each phase stops at its next record or text and the
+    // run ends after it; the closing reports the failure.
     const Phase phases[] = {
         [&]() -> std::optional<Ending> {
             const bool placed = find_data(image);

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <map>
+
 #include "expected_text.h"
 #include "image_builder.h"
 #include "program_runner.h"
 #include "sample_games.h"
+#include "driver.h"
+#include "writer/output_sink.h"
 
 namespace {
 
@@ -195,6 +201,48 @@ TEST(Endings, AnOutputThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
     EXPECT_EQ(dir.read("out"), samples::worked_example_text);
     EXPECT_EQ(result.status, 1);
+}
+
+// With the disk full, a run of the largest counts stops at the next record
+// or text of the block it is in, rather than formatting the rest of the
+// block into the void: the sink is handed the block that failed and the
+// final flush, no more. The status and the message stay as they were.
+TEST(Endings, AFullDiskStopsAtTheNextRecord)
+{
+    struct FullCase {
+        const char* block;
+        std::map<int, int> entries;
+        int word_length = 3;
+        std::size_t size = 0;  // 0: as built
+    };
+    const FullCase cases[] = {
+        {"actions", {{2, 65535}}},
+        {"vocabulary", {{3, 65535}}, 0, 5607 + 16 + 2 * 65536},
+        {"rooms", {{4, 65535}}},
+        {"messages", {{10, 65535}}},
+        {"items", {{1, 65535}}},
+    };
+    for (const auto& c : cases) {
+        Game game = samples::worked_example();
+        game.entries.insert(c.entries.begin(), c.entries.end());
+        game.word_length = c.word_length;
+        if (c.word_length == 0) game.words = {{"G", "R"}};
+        if (c.size) game.size = c.size;
+        ScratchDir dir;
+        dir.write("game", image::build_image(game));
+
+        int fd = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        OutputSink standard_output(fd, true);
+        std::string errors;
+        OutputSink standard_error(errors);
+        std::string path = dir.file("game");
+        char name[] = "gameconv";
+        char* argv[] = {name, path.data(), nullptr};
+        EXPECT_EQ(run_conversion(2, argv, standard_output, standard_error), 1) << c.block;
+        EXPECT_EQ(errors, "gameconv: cannot write outfile\n") << c.block;
+        EXPECT_LE(standard_output.blocks(), 2u) << c.block;
+    }
 }
 
 }  // namespace

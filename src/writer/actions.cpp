@@ -32,12 +32,13 @@ std::optional<Ending> convert_actions(ReadHandle& input1, GameImage& image, cons
     out.note("Converting actions...\n");
     const std::int64_t stored = stored_actions(image);
     if (image.engine == 2) {
-        for (std::int64_t r = 0; r < stored; ++r) write_packed(out.text, read_packed_action(input1));
+        for (std::int64_t r = 0; r < stored && !out.text.failed(); ++r)
+            write_packed(out.text, read_packed_action(input1));
         write_filler(out.text, 1);
         place_tables(image, input1.tell());
     } else {
-        for (std::int64_t k = 0; k < stored * kSlots; ++k)
-            write_number_line(out.text, input1.read_word());
+        for (std::int64_t r = 0; r < stored && !out.text.failed(); ++r)
+            for (int k = 0; k < kSlots; ++k) write_number_line(out.text, input1.read_word());
         if (image.engine == 3) write_filler(out.text, 3);
     }
     write_section_break(out.text);

@@ -9,7 +9,7 @@
 std::optional<Ending> convert_messages(ReadHandle& input2, GameImage& image, const PhaseOutput& out)
 {
     out.note("Converting messages...\n");
-    for (std::int64_t n = 0; n <= image.M; ++n)
+    for (std::int64_t n = 0; n <= image.M && !out.text.failed(); ++n)
         if (!write_text_line(out.text, input2)) image.text_cut_short = true;
     write_section_break(out.text);
     return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<Ending> convert_items(ReadHandle& input1, ReadHandle& input2, Game
     if (!input1.seek(input2.tell())) return out.failure("%s: cannot find item locations\n");
     for (std::int64_t n = 0; n <= image.I; ++n)
         if (!skip_text(input2)) image.text_cut_short = true;
-    for (std::int64_t n = 0; n <= image.I; ++n)
+    for (std::int64_t n = 0; n <= image.I && !out.text.failed(); ++n)
         if (!write_item_line(out.text, input1, input2.read_byte())) image.text_cut_short = true;
     write_section_break(out.text);
     return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<Ending> convert_items(ReadHandle& input1, ReadHandle& input2, Game
 std::optional<Ending> place_comments(const GameImage& image, const PhaseOutput& out)
 {
     out.note("Placing Comments...\n");
-    for (std::int64_t n = 0; n <= image.A; ++n) write_quoted_line(out.text, "");
+    for (std::int64_t n = 0; n <= image.A && !out.text.failed(); ++n) write_quoted_line(out.text, "");
     write_section_break(out.text);
     return std::nullopt;
 }

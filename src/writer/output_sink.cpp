@@ -64,6 +64,7 @@ void OutputSink::drain()
     const char* data = buffer_.get();
     std::size_t left = used_;
     used_ = 0;
+    if (left > 0) ++blocks_;
     if (failed_ || closed_) return;
     if (memory_) {
         memory_->append(data, left);

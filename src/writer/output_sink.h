@@ -42,6 +42,9 @@ public:
     bool close();
 
     bool failed() const { return failed_; }
+    // How many full or final buffers have been handed on (or dropped after
+    // a failure): the writes a run attempted, a block at a time.
+    std::size_t blocks() const { return blocks_; }
     int fd() const { return fd_; }
 
 private:
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    std::size_t blocks_ = 0;
     bool failed_ = false;
     bool closed_ = false;
 };

@@ -21,7 +21,7 @@ std::optional<Ending> convert_rooms(ReadHandle& input1, ReadHandle& input2, Game
     if (!input2.seek(input1.tell())) return out.failure("%s: cannot find room exits\n");
     if (!input1.seek(image.room_offset)) return out.failure("%s: cannot find room descriptions\n");
 
-    for (std::int64_t n = 0; n < rooms; ++n) {
+    for (std::int64_t n = 0; n < rooms && !out.text.failed(); ++n) {
         for (int k = 0; k < kExitsPerRoom; ++k) write_number_line(out.text, input2.read_byte());
         if (!write_text_line(out.text, input1)) image.text_cut_short = true;
     }

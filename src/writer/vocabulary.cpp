@@ -49,7 +49,7 @@ std::optional<Ending> convert_words(ReadHandle& input1, ReadHandle& input2, cons
         return out.failure("%s: game image ends inside the vocabulary\n");
 
     OutputSink& text = out.text;
-    for (std::int64_t i = 0; i < entries; ++i) {
+    for (std::int64_t i = 0; i < entries && !text.failed(); ++i) {
         text.put('"');
         if (image.clay && i == 0) {
             // The skip marker's games keep pair 0 for these fixed words.
