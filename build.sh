@@ -21,7 +21,11 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
 command -v g++ >/dev/null || missing+=(g++)
 case "$what" in
-  test|sanitize) [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev) ;;
+  test|sanitize)
+    [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+    command -v dot >/dev/null || missing+=(graphviz)
+    ;;
   bench) command -v strace >/dev/null || missing+=(strace) ;;
   package) command -v mandoc >/dev/null || missing+=(mandoc) ;;
 esac

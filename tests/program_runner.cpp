@@ -49,6 +49,18 @@ bool ScratchDir::exists(const std::string& name) const
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
                        const std::string& stdout_path)
 {
+    return run_program(GAMECONV_BINARY, argv, dir, stdout_path);
+}
+
+RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& dir,
+                      const std::string& stdout_path)
+{
+    return run_program(GAMEMAP_BINARY, argv, dir, stdout_path);
+}
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
+                      const ScratchDir& dir, const std::string& stdout_path)
+{
     const std::string capture_path = dir.path() + "/.stdout";
     const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
     const std::string err_path = dir.path() + "/.stderr";
@@ -65,7 +77,7 @@ RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& d
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execv(GAMECONV_BINARY, args.data());
+        ::execv(binary.c_str(), args.data());
         ::_exit(127);
     }
     int wait_status = 0;

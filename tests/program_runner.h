@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the built gameconv as a user would, in a scratch folder of its own,
+// Runs the built programs as a user would, in a scratch folder of its own,
 // and captures everything it leaves behind.
 
 #include <string>
@@ -37,6 +37,12 @@ private:
 // stdout_path when one is given (say /dev/full), and is then not captured.
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
                        const std::string& stdout_path = "");
+
+// The same for gamemap, and for any program.
+RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& dir,
+                      const std::string& stdout_path = "");
+RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
+                      const ScratchDir& dir, const std::string& stdout_path = "");
 
 // A test name made of a row's description: its letters and digits, every
 // other character an underscore.

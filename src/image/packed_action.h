@@ -13,6 +13,9 @@ struct PackedAction {
     int leading = 0;
     int first[kFirstGroupSlots] = {};
     int second[kSecondGroupSlots] = {};
+    // The bytes the record takes when the file holds all of it: the leading
+    // word, the count byte and the words read.
+    int stored_size = 3;
 };
 
 PackedAction read_packed_action(ReadHandle& handle);

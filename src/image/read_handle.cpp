@@ -32,6 +32,7 @@ bool ReadHandle::open(const std::string& name)
     else
         size_ = std::numeric_limits<std::int64_t>::max();
     pos_ = block_start_ = block_end_ = 0;
+    read_failed_ = false;
     return true;
 }
 
@@ -73,6 +74,7 @@ bool ReadHandle::fill()
     do {
         got = ::pread(fd_, buffer_.get(), kBlockSize, start);
     } while (got < 0 && errno == EINTR);
+    if (got < 0) read_failed_ = true;
     if (got <= pos_ - start) {
         // A file that ends here (or cannot be read on from here) ends here
         // for every later read too: no system call per byte beyond the end.

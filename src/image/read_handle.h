@@ -42,6 +42,9 @@ public:
     // The size of the file; for anything but a regular file, the largest
     // position, since only reading can tell where such a file ends.
     std::int64_t size() const { return size_; }
+    // Whether a read failed (rather than met the end of the file). The
+    // handle then reads as if the file ended there.
+    bool read_failed() const { return read_failed_; }
 
     // The buffered bytes from the current position on, read in when none are
     // buffered; empty at the end of the file. For scanning a block at a time.
@@ -59,4 +62,5 @@ private:
     std::int64_t block_start_ = 0;  // file offset of buffer_[0]
     std::int64_t block_end_ = 0;    // file offset after the last buffered byte
     std::int64_t size_ = 0;
+    bool read_failed_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class ReadHandle;
 
@@ -15,3 +16,6 @@ std::size_t before_zero(const unsigned char* block, std::size_t available);
 // when the end of the file comes first: the text then ends there, and the
 // handle stays at the end.
 bool skip_text(ReadHandle& handle);
+
+// As skip_text, keeping the text's first bytes, up to limit of them, in head.
+bool read_text_head(ReadHandle& handle, std::size_t limit, std::string& head);

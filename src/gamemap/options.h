@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class MapForm { table_text, table_json, room_graph };
+
+// What gamemap's command line asks for.
+struct MapOptions {
+    MapForm form = MapForm::table_text;
+    std::string image;
+    std::string output;  // empty: standard output
+};
+
+// How a parse that does not go on ends: what goes to standard output
+// (--help, --version) or standard error (the rest), and the status.
+struct OptionsEnding {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Parses with getopt_long (which prints its own one-line message for a bad
+// option on standard error). Either the options or how the run ends.
+std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions& options);
+
+std::string map_usage(const std::string& invocation);

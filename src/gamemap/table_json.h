@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+class OutputSink;
+struct EngineTable;
+struct TableMap;
+
+// The table map as one JSON document (the keys are in docs/gamemap.md).
+void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,
+                      std::string_view file_name);

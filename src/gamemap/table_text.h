@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+class OutputSink;
+struct EngineTable;
+struct TableMap;
+
+// The table map as aligned text, a row a table.
+void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& engines,
+                      std::string_view file_name);

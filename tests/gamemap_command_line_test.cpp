@@ -1,0 +1,154 @@
+// gamemap's command line, black-box: the options, the forms, the output
+// file, and every way a run can end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "program_runner.h"
+
+namespace {
+
+using testing_support::run_gamemap;
+using testing_support::ScratchDir;
+
+const std::string kUsage =
+    "Usage: gamemap [options] IMAGE\n"
+    "Maps the tables of a text adventure game image.\n"
+    "  -j, --json         the table map as one JSON document\n"
+    "  -r, --rooms        the room graph in Graphviz DOT\n"
+    "  -o, --output FILE  write to FILE instead of standard output\n"
+    "  -h, --help         show this text\n"
+    "  -V, --version      show the version\n"
+    "Without -j or -r, the table map as aligned text.\n";
+
+// The table map of the bundled example, named "game".
+const std::string kExampleMap =
+    "file        game, 6142 bytes\n"
+    "engine      0 (Velmoran)\n"
+    "counts      I 3, A 4, W 6, R 4, L 4, M 4; skip markers 0\n"
+    "\n"
+    "table           start   end  size  entries  intact  state\n"
+    "header            279   301    22       11      11  whole\n"
+    "marker            412   416     4        1       1  whole\n"
+    "actions          5607  5687    80        5       5  whole\n"
+    "verbs            5687  5722    35        7       7  whole\n"
+    "nouns            5722  5757    35        7       7  whole\n"
+    "room texts       5757  5931   174        5       5  whole\n"
+    "exits            5931  5961    30        5       5  whole\n"
+    "messages         5961  6087   126        5       5  whole\n"
+    "item texts       6087  6138    51        4       4  whole\n"
+    "item locations   6138  6142     4        4       4  whole\n"
+    "trailing         6142  6142     0\n"
+    "\n"
+    "conversion  converts every table\n"
+    "whole       yes\n";
+
+struct OptionCase {
+    const char* shows;
+    std::vector<std::string> words;  // after the invocation name
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+std::string usage_error(const std::string& message)
+{
+    return message + kUsage;
+}
+
+const OptionCase kOptionCases[] = {
+    {"help", {"--help"}, kUsage, "", 0},
+    {"h", {"-h", "game"}, kUsage, "", 0},
+    {"version", {"--version"}, "gamemap 1.0.0\n", "", 0},
+    {"the table map", {"game"}, kExampleMap, "", 0},
+    {"options after the image", {"game", "--output", "map"}, "", "", 0, {{"map", kExampleMap}}},
+    {"the output file", {"-o", "map", "game"}, "", "", 0, {{"map", kExampleMap}}},
+    {"a bad option", {"-x", "game"}, "", usage_error("gamemap: invalid option -- 'x'\n"), 2},
+    {"a bad long option", {"--bogus", "game"}, "", usage_error("gamemap: unrecognized option '--bogus'\n"), 2},
+    {"o without its file", {"game", "-o"}, "", usage_error("gamemap: option requires an argument -- 'o'\n"), 2},
+    {"o with an empty name", {"-o", "", "game"}, "", usage_error("gamemap: an empty name after -o\n"), 2},
+    {"no image", {}, "", usage_error("gamemap: no IMAGE named\n"), 2},
+    {"two images", {"game", "damaged"}, "", usage_error("gamemap: one IMAGE at a time: damaged\n"), 2},
+    {"json and rooms", {"-jr", "game"}, "", usage_error("gamemap: --json and --rooms exclude each other\n"), 2},
+    {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
+    {"a folder", {"."}, "", "gamemap: .: not a regular file\n", 2},
+    {"the image as its own output", {"-o", "game", "game"}, "",
+     "gamemap: game is the image itself; not writing over it\n", 2},
+    {"a link to the image as output", {"-o", "link", "game"}, "",
+     "gamemap: link is the image itself; not writing over it\n", 2},
+    {"an output that cannot be opened", {"-o", "nodir/map", "game"}, "",
+     "gamemap: cannot open nodir/map: No such file or directory\n", 2},
+    {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full\n", 2},
+    {"-- ends the options", {"--", "-odd"}, "file        -odd" + kExampleMap.substr(kExampleMap.find(',')), "", 0},
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class GamemapOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+// Every case runs in a folder holding the bundled example as "game" and
+// "-odd", and the example cut short as "damaged".
+TEST_P(GamemapOptionsTest, EndsAsGiven)
+{
+    const OptionCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::string game = dir.read("game");
+    dir.write("-odd", game);
+    dir.write("damaged", game.substr(0, 6000));
+    std::filesystem::create_hard_link(dir.file("game"), dir.file("link"));
+
+    std::vector<std::string> argv = {"gamemap"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    auto result = run_gamemap(argv, dir);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (const auto& [name, contents] : c.files) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        EXPECT_EQ(dir.read(name), contents) << name;
+    }
+    EXPECT_EQ(dir.read("game"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, GamemapOptionsTest, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+TEST(Gamemap, ADamagedImageMapsWithStatus1)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    dir.write("damaged", dir.read("game").substr(0, 6000));
+    const std::vector<std::vector<std::string>> forms = {
+        {"--json"}, {"--rooms"}, {"-o", "map"}};
+    for (const auto& form : forms) {
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        argv.push_back("damaged");
+        auto result = run_gamemap(argv, dir);
+        EXPECT_EQ(result.status, 1) << form[0];
+        EXPECT_EQ(result.err, "") << form[0];
+    }
+    auto result = run_gamemap({"gamemap", "damaged"}, dir);
+    EXPECT_NE(result.out.find("messages         5961  6000    39        5       2  cut\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("conversion  converts every table, then: game image ends inside a text\n"
+                              "whole       no\n"),
+              std::string::npos);
+}
+
+TEST(Gamemap, AFailedStandardOutputIsStatus2)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    auto result = run_gamemap({"gamemap", "game"}, dir, "/dev/full");
+    EXPECT_EQ(result.err, "gamemap: cannot write standard output\n");
+    EXPECT_EQ(result.status, 2);
+}
+
+}  // namespace
