@@ -6,13 +6,15 @@
 #                        workflow preset, in out/sanitize/)
 #   ./build.sh bench [--quick]  build, then measure gameconv against tr and cat
 #   ./build.sh package   build, install into a scratch prefix and check the
-#                        installed program, make the Debian package, lint the manual
+#                        installed programs, make the Debian package, run
+#                        lintian on it, lint the manuals
+#   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-  example|test|sanitize|bench|package) ;;
-  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package" >&2; exit 2 ;;
+  example|test|sanitize|bench|package|svg) ;;
+  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg" >&2; exit 2 ;;
 esac
 
 # Install what is missing, from Debian's packages.
@@ -27,7 +29,11 @@ case "$what" in
     command -v dot >/dev/null || missing+=(graphviz)
     ;;
   bench) command -v strace >/dev/null || missing+=(strace) ;;
-  package) command -v mandoc >/dev/null || missing+=(mandoc) ;;
+  package)
+    command -v mandoc >/dev/null || missing+=(mandoc)
+    command -v lintian >/dev/null || missing+=(lintian)
+    ;;
+  svg) command -v dot >/dev/null || missing+=(graphviz) ;;
 esac
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -38,7 +44,7 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$what" in
-  example|package) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF) ;;
+  example|package|svg) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF) ;;
   test) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON) ;;
   bench) dir=build-bench; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF -DGAMECONV_BENCH=ON) ;;
 esac
@@ -60,13 +66,25 @@ case "$what" in
     cmake --install build --prefix "$prefix"
     "$prefix/bin/gameconv" examples/lighthouse.gam "$prefix/lighthouse.txt"
     cmp "$prefix/lighthouse.txt" examples/lighthouse.txt
-    test -f "$prefix/share/man/man1/gameconv.1"
+    "$prefix/bin/gamemap" examples/lighthouse.gam >/dev/null
+    for page in gameconv gamemap; do
+      gzip -t "$prefix/share/man/man1/$page.1.gz"
+    done
     test -f "$prefix/share/doc/gameconv/database-text.md"
-    echo "installed program converts the example exactly"
+    test -f "$prefix/share/doc/gameconv/copyright"
+    echo "installed programs convert and map the example"
+    rm -f build/gameconv_*.deb
     (cd build && cpack -G DEB)
     dpkg-deb --contents build/gameconv_*.deb
-    mandoc -Tlint docs/gameconv.1
-    echo "manual page lints clean"
+    # Every error and warning fails the build; lintian says so when run as root.
+    lintian --fail-on error,warning build/gameconv_*.deb
+    echo "package is lintian-clean"
+    mandoc -Tlint docs/gameconv.1 docs/gamemap.1
+    echo "manual pages lint clean"
+    ;;
+  svg)
+    ./build/gamemap --rooms examples/lighthouse.gam | dot -Tsvg > docs/lighthouse.svg
+    echo "wrote docs/lighthouse.svg"
     ;;
   bench)
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ${2:-} --work build-bench/work

@@ -61,7 +61,7 @@ std::string usage_error(const std::string& message)
 const OptionCase kOptionCases[] = {
     {"help", {"--help"}, kUsage, "", 0},
     {"h", {"-h", "game"}, kUsage, "", 0},
-    {"version", {"--version"}, "gamemap 1.0.0\n", "", 0},
+    {"version", {"--version"}, "gamemap 1.1.0\n", "", 0},
     {"the table map", {"game"}, kExampleMap, "", 0},
     {"options after the image", {"game", "--output", "map"}, "", "", 0, {{"map", kExampleMap}}},
     {"the output file", {"-o", "map", "game"}, "", "", 0, {{"map", kExampleMap}}},

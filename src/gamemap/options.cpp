@@ -4,7 +4,7 @@
 
 namespace {
 
-const char kVersion[] = "gamemap 1.0.0\n";
+const char kVersion[] = "gamemap 1.1.0\n";
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, 'j'},     {"rooms", no_argument, nullptr, 'r'},
