@@ -87,7 +87,8 @@ case "$what" in
     echo "wrote docs/lighthouse.svg"
     ;;
   bench)
-    ./build-bench/bench/gameconv_bench ./build-bench/gameconv ${2:-} --work build-bench/work
+    ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \
+      --work build-bench/work
     ;;
   test)
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

@@ -1,9 +1,10 @@
-// gameconv_bench GAMECONV [--quick] [--work DIR]
+// gameconv_bench GAMECONV GAMEMAP [--quick] [--work DIR]
 //
 // Measures gameconv against standard tools on the same bytes, in one run:
 //   - a large engine-0 and a large engine-2 image whose texts hold at least
 //     256 MiB, converted to a file and to /dev/null, beside `tr '"' '`'` and
-//     `cat` over a file that holds the image's text bytes;
+//     `cat` over a file that holds the image's text bytes, and the table map
+//     of the same image (gamemap) beside its conversion;
 //   - gameconv's peak resident memory for a 1 MiB and for the large image;
 //   - a batch of 2,000 small images of about 20 KB, converted one by one,
 //     beside `cat` of the same files, and the system calls of one of each.
@@ -188,14 +189,15 @@ std::string strace_summary(const std::vector<std::string>& argv, const std::stri
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gameconv_bench GAMECONV [--quick] [--work DIR]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: gameconv_bench GAMECONV GAMEMAP [--quick] [--work DIR]\n");
         return 2;
     }
     const std::string gameconv = std::filesystem::absolute(argv[1]).string();
+    const std::string gamemap = std::filesystem::absolute(argv[2]).string();
     bool quick = false;
     std::string work = "bench-work";
-    for (int a = 2; a < argc; ++a) {
+    for (int a = 3; a < argc; ++a) {
         std::string arg = argv[a];
         if (arg == "--quick") quick = true;
         else if (arg == "--work" && a + 1 < argc) work = argv[++a];
@@ -225,8 +227,8 @@ int main(int argc, char** argv)
     });
 
     std::printf("gameconv benchmark%s: medians of %d runs\n\n", quick ? " (quick)" : "", runs);
-    std::printf("%-26s %-10s %9s %9s %9s %11s %11s %9s\n", "image", "to", "gameconv", "tr", "cat",
-                "gc/tr", "gc/cat", "MB/s");
+    std::printf("%-26s %-10s %9s %9s %9s %11s %11s %9s %9s %9s\n", "image", "to", "gameconv", "tr", "cat",
+                "gc/tr", "gc/cat", "MB/s", "gamemap", "map/gc");
     for (int engine : {0, 2}) {
         const std::string image = large(engine, ".gam");
         const std::string texts = large(engine, ".text");
@@ -237,12 +239,13 @@ int main(int argc, char** argv)
             Sample gc = median_run(runs, {gameconv, image, destination}, "", "/dev/null");
             Sample tr = median_run(runs, {"tr", "\"", "`"}, texts, destination);
             Sample cat = median_run(runs, {"cat"}, texts, destination);
+            Sample map = median_run(runs, {gamemap, image}, "", destination);
             char name[64];
             std::snprintf(name, sizeof name, "engine %d, %.1f MiB", engine, size / 1048576.0);
-            std::printf("%-26s %-10s %8.3fs %8.3fs %8.3fs %10.2fx %10.2fx %9.0f\n", name,
+            std::printf("%-26s %-10s %8.3fs %8.3fs %8.3fs %10.2fx %10.2fx %9.0f %8.3fs %8.2fx\n", name,
                         destination == "/dev/null" ? "/dev/null" : "a file", gc.seconds, tr.seconds,
                         cat.seconds, gc.seconds / tr.seconds, gc.seconds / cat.seconds,
-                        size / 1e6 / gc.seconds);
+                        size / 1e6 / gc.seconds, map.seconds, map.seconds / gc.seconds);
         }
         std::filesystem::remove(texts);
     }
