@@ -1,6 +1,6 @@
 // libFuzzer target: the fuzzer's bytes are a game image, converted in-process
-// with each of a few command lines, and every run is checked against what
-// the database text format promises.
+// with a few command lines, and every run is checked against what the
+// database text format promises as its bytes stream past.
 //
 // The bound on the output. Every header count is a 16-bit word read back as
 // -257 to 65535, so every table has at most 65536 entries, and every number
@@ -19,66 +19,72 @@
 // is copied at most once. Progress lines and a message add well under 4 KiB.
 // So no image of S bytes can make more than 8,061,116 + S + 4096 bytes on
 // any one stream.
+//
+// The work per input. The image is a memory file. The table map of the same
+// image (cheap: it writes nothing) says where the conversion will stop and so
+// how many lines it will write. An image whose counts ask for more than a
+// few tens of thousands of lines is converted once, to standard output; any
+// other is converted to a file, to standard output and with -v, and the
+// three are held against each other.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver.h"
+#include "image/engines.h"
+#include "image/read_handle.h"
+#include "image/table_map.h"
+#include "memory_file.h"
+#include "stream_check.h"
 #include "writer/output_sink.h"
 
 namespace {
 
 constexpr std::size_t kLineForms = 8061116;
 constexpr std::size_t kMessages = 4096;
+constexpr std::int64_t kLightLines = 40000;
 
-std::string g_image_path;
-std::string g_output_path;
+const char* const kEngineNames[] = {"Velmoran", "Quorvale v1", "Quorvale v2", "Velmoran v2", "Ostrabane"};
+const char* const kPhaseNotes[] = {"Finding data...\n",      "Converting actions...\n", "Converting words...\n",
+                                   "Converting rooms...\n",  "Converting messages...\n", "Converting items...\n",
+                                   "Placing Comments...\n"};
 
-[[noreturn]] void fail(const char* what, const std::string& detail = "")
-{
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
+MemoryFile* g_image;
+MemoryFile* g_output;
 
-struct Run {
-    int status;
-    std::string out;
-    std::string err;
+// Standard error and short outputs, kept whole up to a bound.
+class Capture : public BlockConsumer {
+public:
+    bool consume(const char* data, std::size_t size) override
+    {
+        if (text.size() + size > kMessages * 4) invariant_broken("a short stream grew long", text.substr(0, 200));
+        text.append(data, size);
+        return true;
+    }
+    std::string text;
 };
 
-Run run(std::vector<std::string> words)
+// A disk that is full: every write fails.
+class FullDisk : public BlockConsumer {
+public:
+    bool consume(const char*, std::size_t) override { return false; }
+};
+
+// The exit status; blocks, when given, is how many buffers standard output
+// was handed.
+int run(std::vector<std::string> words, BlockConsumer& out, BlockConsumer& err, std::size_t* blocks = nullptr)
 {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    Run result;
-    OutputSink out(result.out), err(result.err);
-    result.status = run_conversion(static_cast<int>(words.size()), argv.data(), out, err);
-    return result;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-std::size_t count_lines(const std::string& text)
-{
-    std::size_t lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
+    OutputSink out_sink(out), err_sink(err);
+    const int status = run_conversion(static_cast<int>(words.size()), argv.data(), out_sink, err_sink);
+    if (blocks) *blocks = out_sink.blocks();
+    return status;
 }
 
 std::int64_t entries(std::int64_t count)
@@ -86,150 +92,208 @@ std::int64_t entries(std::int64_t count)
     return count + 1 > 0 ? count + 1 : 0;
 }
 
-// The number of lines of the first `blocks` blocks of the database text.
-std::int64_t expected_lines(int engine, const std::int64_t header[12], int blocks)
+// What the conversion writes: how many blocks, and how many progress lines
+// of the phases it reaches.
+struct Reach {
+    int blocks;
+    int notes;
+};
+
+// The reach of a run that ends with this message, or blocks -1 for a
+// message the program never gives here.
+Reach reach_for(const std::string& message, int status)
 {
-    const std::int64_t I = header[1], A = header[2], W = header[3], R = header[4], M = header[10];
+    struct Known {
+        const char* text;
+        Reach reach;
+    };
+    static const Known known[] = {
+        {"gameconv: Cannot understand the engine!\n", {0, 0}},
+        {"gameconv: cannot find header\n", {0, 0}},
+        {"gameconv: cannot convert Ostrabane engine\n", {1, 1}},
+        {"gameconv: cannot find data\n", {1, 1}},
+        {"gameconv: cannot find verbs\n", {2, 3}},
+        {"gameconv: cannot find nouns\n", {2, 3}},
+        {"gameconv: game image ends inside the vocabulary\n", {2, 3}},
+        {"gameconv: cannot find room descriptions\n", {3, 4}},
+        {"gameconv: cannot find room exits\n", {3, 4}},
+        {"gameconv: cannot find item locations\n", {5, 6}},
+        {"gameconv: game image ends inside a text\n", {7, 7}},
+    };
+    if (message.empty()) return status == 0 ? Reach{7, 7} : Reach{-1, 0};
+    for (const auto& k : known)
+        if (message == k.text) return status == 1 ? k.reach : Reach{-1, 0};
+    return Reach{-1, 0};
+}
+
+// The number of lines of the first `blocks` blocks of the database text.
+std::int64_t expected_lines(int engine, const GameImage& image, int blocks)
+{
+    const std::int64_t A = image.A;
     std::int64_t actions = 0;
     if (engine == 0 || engine == 1) actions = 8 * entries(A);
     if (engine == 2) actions = 8 * (A > 0 ? A : 0) + 8;
     if (engine == 3) actions = 8 * (A - 2 > 0 ? A - 2 : 0) + 24;
     const std::int64_t block_lines[7] = {13,
                                          actions + 1,
-                                         2 * entries(W) + 1,
-                                         7 * entries(R) + 1,
-                                         entries(M) + 1,
-                                         entries(I) + 1,
+                                         2 * entries(image.W) + 1,
+                                         7 * entries(image.R) + 1,
+                                         entries(image.M) + 1,
+                                         entries(image.I) + 1,
                                          entries(A) + 1};
     std::int64_t lines = 0;
     for (int b = 0; b < blocks; ++b) lines += block_lines[b];
     return lines;
 }
 
-// How many blocks of the database text a run that ends with this message
-// has written, or -1 for a message the program never gives here.
-int blocks_for(const std::string& message, int status)
+// The header block at the head of the text: twelve number lines, each the
+// header entry the map read, and the end line.
+// Its size.
+std::size_t check_header_block(const std::string& head, const GameImage& image)
 {
-    struct Known {
-        const char* text;
-        int blocks;
-    };
-    static const Known known[] = {
-        {"gameconv: Cannot understand the engine!\n", 0},
-        {"gameconv: cannot find header\n", 0},
-        {"gameconv: cannot convert Ostrabane engine\n", 1},
-        {"gameconv: cannot find data\n", 1},
-        {"gameconv: cannot find verbs\n", 2},
-        {"gameconv: cannot find nouns\n", 2},
-        {"gameconv: game image ends inside the vocabulary\n", 2},
-        {"gameconv: cannot find room descriptions\n", 3},
-        {"gameconv: cannot find room exits\n", 3},
-        {"gameconv: cannot find item locations\n", 5},
-        {"gameconv: game image ends inside a text\n", 7},
-    };
-    if (message.empty()) return status == 0 ? 7 : -1;
-    for (const auto& k : known)
-        if (message == k.text) return status == 1 ? k.blocks : -1;
-    return -1;
+    std::string want;
+    for (int i = 0; i < 12; ++i) want += " " + std::to_string(image.header[i]) + " \n";
+    want += " \n";
+    if (head.compare(0, want.size(), want) != 0) invariant_broken("header block", head.substr(0, 200));
+    return want.size();
 }
 
-int engine_named(const std::string& verbose_out)
+// The database text of a run that wrote `blocks` blocks, as it streamed past
+// (message, when it went along, is what follows the text).
+void check_text(const StreamCheck& text, const TableMap& map, int blocks, std::size_t image_newlines,
+                const std::string& message)
 {
-    static const char* names[] = {"Velmoran", "Quorvale v1", "Quorvale v2", "Velmoran v2", "Ostrabane"};
-    for (int e = 0; e < 5; ++e)
-        if (verbose_out.find(std::string("Engine: ") + names[e] + "\n") != std::string::npos) return e;
-    return -1;
-}
-
-void check_shape(const std::string& text, int engine, int blocks, std::size_t image_newlines)
-{
+    const std::size_t text_bytes = text.bytes - message.size();
+    const std::size_t text_lines = text.lines - (message.empty() ? 0 : 1);
     if (blocks == 0) {
-        if (!text.empty()) fail("text written before the header", text.substr(0, 200));
+        if (text_bytes != 0) invariant_broken("text written before the header", text.head.substr(0, 200));
         return;
     }
-    // The header block: twelve number lines and the end line.
-    std::int64_t header[12];
-    std::size_t at = 0;
-    for (int i = 0; i < 12; ++i) {
-        char* end = nullptr;
-        if (text.compare(at, 1, " ") != 0) fail("header line", text.substr(0, 200));
-        header[i] = std::strtoll(text.c_str() + at + 1, &end, 10);
-        std::size_t stop = static_cast<std::size_t>(end - text.c_str());
-        if (text.compare(stop, 2, " \n") != 0) fail("header line form", text.substr(0, 200));
-        if (header[i] < -257 || header[i] > 65535) fail("header value beyond a word");
-        at = stop + 2;
-    }
-    if (text.compare(at, 2, " \n") != 0) fail("header end line");
+    const std::size_t header_block = check_header_block(text.head, map.image);
     if (blocks == 1) {
-        if (text.size() != at + 2) fail("text after a header block alone");
+        if (text_bytes != header_block) invariant_broken("text after a header block alone");
         return;
     }
-    std::int64_t want = expected_lines(engine, header, blocks);
-    std::int64_t got = static_cast<std::int64_t>(count_lines(text));
+    const std::int64_t want = expected_lines(map.engine, map.image, blocks);
+    const std::int64_t got = static_cast<std::int64_t>(text_lines);
     if (got < want || got > want + static_cast<std::int64_t>(image_newlines))
-        fail("line count", std::to_string(got) + " lines, " + std::to_string(want) + " expected, engine " +
-                               std::to_string(engine) + ", blocks " + std::to_string(blocks));
-    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\n\n") != 0)
-        fail("text not cut at a section break");
+        invariant_broken("line count", std::to_string(got) + " lines, " + std::to_string(want) + " expected, engine " +
+                                           std::to_string(map.engine) + ", blocks " + std::to_string(blocks));
+    const std::string& tail = text.tail;
+    if (tail.size() < message.size() + 2 || tail.compare(tail.size() - message.size() - 2, 2, "\n\n") != 0)
+        invariant_broken("text not cut at a section break");
+}
+
+// The progress lines of -v, up to the phase the run reaches.
+std::string progress_lines(const TableMap& map, Reach reach)
+{
+    std::string lines = "Opening files...\nChecking version of file...\n";
+    if (map.engine < 0) return lines;
+    const GameImage& image = map.image;
+    lines += std::string("Engine: ") + kEngineNames[map.engine] + "\nFinding header...\n";
+    lines += "Number of items =\t" + std::to_string(image.I) + "\nNumber of actions =\t" + std::to_string(image.A) +
+             "\nNumber of words =\t" + std::to_string(image.W) + "\nNumber of rooms =\t" + std::to_string(image.R) +
+             "\nWord length =\t" + std::to_string(image.L) + "\nNumber of messages =\t" + std::to_string(image.M) +
+             "\n";
+    for (int n = 0; n < reach.notes; ++n) lines += kPhaseNotes[n];
+    return lines;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/gameconv-fuzz-" + std::to_string(::getpid());
-    g_image_path = base + ".gam";
-    g_output_path = base + ".txt";
+    g_image = new MemoryFile("image");
+    g_output = new MemoryFile("output");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (FILE* f = std::fopen(g_image_path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        fail("cannot write the image file");
-    }
+    g_image->assign(data, size);
+    const std::string& image = g_image->path();
     std::size_t image_newlines = 0;
     for (std::size_t k = 0; k < size; ++k) image_newlines += data[k] == '\n';
     const std::size_t bound = kLineForms + size + kMessages;
 
-    Run to_file = run({"gameconv", g_image_path, g_output_path});
-    Run to_stdout = run({"gameconv", g_image_path});
-    Run verbose = run({"gameconv", "-v", g_image_path});
-    Run headers = run({"gameconv", "-s", g_image_path});
-    const std::string text = read_file(g_output_path);
+    EngineTable engines;
+    setupengines(engines);
+    ReadHandle handle;
+    if (!handle.open(image)) invariant_broken("cannot open the memory file");
+    const TableMap map = map_tables(handle, engines);
 
-    for (const Run* r : {&to_file, &to_stdout, &verbose, &headers}) {
-        if (r->status != 0 && r->status != 1) fail("exit status", std::to_string(r->status));
-        if (!r->err.empty()) fail("standard error", r->err);
-        if (r->out.size() > bound) fail("standard output beyond the bound");
+    // Standard output: the database text, then the message.
+    StreamCheck to_stdout(bound);
+    Capture err;
+    const int status = run({"gameconv", image}, to_stdout, err);
+    if (status != 0 && status != 1) invariant_broken("exit status", std::to_string(status));
+    if (!err.text.empty()) invariant_broken("standard error", err.text);
+    std::string message = status == 1 ? to_stdout.last_line() : "";
+    Reach reach = reach_for(message, status);
+    if (reach.blocks < 0) invariant_broken("unknown ending", message);
+
+    // The table map knows how the conversion ends.
+    const std::string map_message = map.conversion.empty() ? "" : "gameconv: " + map.conversion + "\n";
+    if (message != map_message) invariant_broken("the map and the conversion disagree", message + " / " + map_message);
+    if (map.stops != (reach.blocks < 7)) invariant_broken("the map and the conversion disagree on the stop");
+    check_text(to_stdout, map, reach.blocks, image_newlines, message);
+
+    const std::int64_t lines = expected_lines(map.engine, map.image, reach.blocks);
+    if (lines <= kLightLines) {
+        // To a file: standard output holds the message alone, and the file
+        // holds the same text as standard output did.
+        Capture file_out, file_err;
+        if (run({"gameconv", image, g_output->path()}, file_out, file_err) != status)
+            invariant_broken("status differs between destinations");
+        if (file_out.text != message || !file_err.text.empty())
+            invariant_broken("messages of a run to a file", file_out.text + file_err.text);
+        StreamCheck file(bound);
+        g_output->read_blocks([&](const char* block, std::size_t n) { file.consume(block, n); });
+        if (file.bytes + message.size() != to_stdout.bytes ||
+            fnv(file.hash, message.data(), message.size()) != to_stdout.hash)
+            invariant_broken("standard output is not the text and the message");
+
+        // -v: the progress lines of every phase reached, then the message.
+        Capture verbose, verbose_err;
+        if (run({"gameconv", "-v", image, g_output->path()}, verbose, verbose_err) != status)
+            invariant_broken("status differs with -v");
+        if (verbose.text != progress_lines(map, reach) + message || !verbose_err.text.empty())
+            invariant_broken("progress lines", verbose.text);
+
+        // An output file on a full disk: the run fails and says so last,
+        // unless it ended before it had anything to write.
+        Capture full_out, full_err;
+        const std::string failure = "gameconv: cannot write outfile\n";
+        const bool wrote = reach.blocks > 0;
+        if (run({"gameconv", image, "/dev/full"}, full_out, full_err) != 1 || !full_err.text.empty() ||
+            (wrote ? full_out.text.size() < failure.size() ||
+                         full_out.text.compare(full_out.text.size() - failure.size(), failure.size(), failure) != 0
+                   : full_out.text != message))
+            invariant_broken("a run to a full disk", full_out.text + full_err.text);
     }
-    if (text.size() > bound) fail("output file beyond the bound");
-    if (to_stdout.status != to_file.status || verbose.status != to_file.status)
-        fail("status differs between destinations");
 
-    // With a file, standard output holds the message alone; without, the
-    // message follows the database text.
-    const std::string& message = to_file.out;
-    if (to_stdout.out != text + message) fail("standard output is not the text and the message");
-    int blocks = blocks_for(message, to_file.status);
-    if (blocks < 0) fail("unknown ending", message);
-    int engine = engine_named(verbose.out);
-    if ((engine < 0) != (blocks == 0 && message.find("understand") != std::string::npos))
-        fail("engine named by -v and ending disagree", message);
-    check_shape(text, engine, blocks, image_newlines);
+    // Standard output on a full disk: the run stops at the next record after
+    // the first buffer fails, whatever the counts ask for, and says so on
+    // standard error.
+    {
+        FullDisk full;
+        Capture full_err;
+        std::size_t blocks = 0;
+        if (run({"gameconv", image}, full, full_err, &blocks) != 1 ||
+            full_err.text != "gameconv: cannot write outfile\n")
+            invariant_broken("standard output on a full disk", full_err.text);
+        if (blocks > 2) invariant_broken("a full disk did not stop the run", std::to_string(blocks));
+    }
 
     // The header-only run: progress lines and the header end line, or the
     // same early failure.
-    if (engine >= 0) {
-        if (headers.status != 0 || count_lines(headers.out) != 11 ||
-            headers.out.compare(headers.out.size() - 3, 3, "\n \n") != 0)
-            fail("header-only run", headers.out);
-    } else if (headers.out != "Opening files...\nChecking version of file...\n" + message) {
-        fail("header-only run of an unrecognised image", headers.out);
+    Capture headers, headers_err;
+    const int headers_status = run({"gameconv", "-s", image}, headers, headers_err);
+    if (map.engine >= 0) {
+        if (headers_status != 0 || headers.text != progress_lines(map, Reach{1, 0}) + " \n")
+            invariant_broken("header-only run", headers.text);
+    } else if (headers.text != "Opening files...\nChecking version of file...\n" + message) {
+        invariant_broken("header-only run of an unrecognised image", headers.text);
     }
     return 0;
 }

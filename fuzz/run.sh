@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it on the game image format.
-#   fuzz/run.sh replay           run every seed of the corpus once
-#   fuzz/run.sh fuzz [SECONDS]   fuzz for SECONDS (default 120), starting
-#                                from the corpus; finds go to build-fuzz/
-# Any crash, leak, timeout, sanitizer report or broken invariant fails.
+# Builds the fuzz targets with clang and runs them on the game image format.
+#   fuzz/run.sh replay              run every kept input once through both targets
+#   fuzz/run.sh fuzz [SECONDS]      fuzz both targets side by side for SECONDS
+#                                   (default 120) from the kept inputs
+#   fuzz/run.sh long SECONDS [JOBS] a long run of both targets in fork mode,
+#                                   JOBS workers in all (default: every core),
+#                                   then merge what they found into fuzz/found/
+#   fuzz/run.sh coverage            line and branch coverage of src/ reached by
+#                                   the kept inputs alone (llvm-cov report)
+# The targets are fuzz_conversion (gameconv) and fuzz_gamemap (gamemap). The
+# kept inputs are the recipe-made seeds in fuzz/corpus/ and, for each target,
+# what earlier long runs found and merged, in fuzz/found/TARGET/. Any crash,
+# leak, timeout, sanitizer report or broken invariant fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-replay}
-seconds=${2:-120}
+targets=(conversion gamemap)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v make >/dev/null || missing+=(make)
+[ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+if [ "$mode" = coverage ]; then command -v llvm-cov >/dev/null || missing+=(llvm); fi
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -21,24 +31,108 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGAMECONV_FUZZ=ON -DGAMECONV_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_conversion
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {  # build DIR CMAKE-OPTIONS...
+  local dir=$1
+  shift
+  CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
+    -DGAMECONV_TESTS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap
+}
+kept() {  # the kept inputs of a target, one folder a line
+  echo fuzz/corpus
+  [ -d "fuzz/found/$1" ] && echo "fuzz/found/$1"
+  return 0
+}
+flags() {  # the libFuzzer flags of a target
+  echo -dict="fuzz/$1.dict" -max_len=32768 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
+}
+dict_of() { [ "$1" = conversion ] && echo gameconv || echo gamemap; }
 
-target=build-fuzz/fuzz/fuzz_conversion
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 case "$mode" in
   replay)
-    "$target" -dict=fuzz/gameconv.dict -timeout=10 -rss_limit_mb=2048 fuzz/corpus/*
+    build build-fuzz
+    for t in "${targets[@]}"; do
+      # shellcheck disable=SC2046
+      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t")
+    done
     ;;
   fuzz)
-    work=build-fuzz/corpus
-    mkdir -p "$work" build-fuzz/finds
-    cp -n fuzz/corpus/* "$work"/
-    "$target" -dict=fuzz/gameconv.dict -max_len=32768 -timeout=10 -rss_limit_mb=2048 \
-      -malloc_limit_mb=1024 -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix=build-fuzz/finds/ "$work"
+    seconds=${2:-120}
+    build build-fuzz
+    mkdir -p build-fuzz/finds
+    pids=()
+    for t in "${targets[@]}"; do
+      work="build-fuzz/corpus-$t"
+      mkdir -p "$work"
+      for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
+      # shellcheck disable=SC2046
+      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -max_total_time="$seconds" \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/finds/$t-" "$work" \
+        >"build-fuzz/fuzz-$t.log" 2>&1 &
+      pids+=($!)
+    done
+    status=0
+    for k in "${!pids[@]}"; do
+      if ! wait "${pids[$k]}"; then
+        status=1
+        tail -n 60 "build-fuzz/fuzz-${targets[$k]}.log"
+      fi
+      grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "build-fuzz/fuzz-${targets[$k]}.log" |
+        sed "s/^/${targets[$k]}: /"
+    done
+    exit $status
     ;;
-  *) echo "usage: $0 replay|fuzz [SECONDS]" >&2; exit 2 ;;
+  long)
+    seconds=${2:?how many seconds}
+    workers=${3:-$jobs}
+    build build-fuzz
+    mkdir -p build-fuzz/finds
+    pids=()
+    for t in "${targets[@]}"; do
+      work="build-fuzz/long-$t"
+      mkdir -p "$work"
+      for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
+      # shellcheck disable=SC2046
+      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -fork=$((workers / 2)) -ignore_crashes=0 \
+        -max_total_time="$seconds" -artifact_prefix="build-fuzz/finds/$t-" "$work" \
+        >"build-fuzz/long-$t.log" 2>&1 &
+      pids+=($!)
+    done
+    status=0
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    for t in "${targets[@]}"; do
+      echo "$t: $(grep -E '^#[0-9]+' "build-fuzz/long-$t.log" | tail -n 1)"
+      # Keep only what adds coverage to what is already kept.
+      mkdir -p "fuzz/found/$t"
+      # shellcheck disable=SC2046
+      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -merge=1 "fuzz/found/$t" "build-fuzz/long-$t" \
+        fuzz/corpus >"build-fuzz/merge-$t.log" 2>&1
+      echo "$t: $(ls "fuzz/found/$t" | wc -l) inputs kept in fuzz/found/$t"
+    done
+    ls build-fuzz/finds/ 2>/dev/null | head
+    exit $status
+    ;;
+  coverage)
+    build build-coverage -DGAMECONV_COVERAGE=ON
+    rm -rf build-coverage/profiles
+    mkdir -p build-coverage/profiles
+    for t in "${targets[@]}"; do
+      # shellcheck disable=SC2046
+      LLVM_PROFILE_FILE="build-coverage/profiles/$t-%p.profraw" \
+        "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >/dev/null 2>&1
+    done
+    llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
+    objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap)
+    for scope in src/image src/writer src; do
+      echo "== $scope"
+      llvm-cov report "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata "$scope"
+    done
+    llvm-cov show "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata -show-branches=count \
+      -format=text src/image src/writer >build-coverage/lines.txt
+    echo "line by line: build-coverage/lines.txt"
+    ;;
+  *) echo "usage: $0 replay|fuzz [SECONDS]|long SECONDS [JOBS]|coverage" >&2; exit 2 ;;
 esac

@@ -227,6 +227,20 @@ std::vector<MapCase> map_cases()
                           {"room texts", 6741 - 40 * 256, 6741 - 40 * 256, 1, 0, "before"}},
          "cannot find room descriptions", true, false, 0, true},
 
+        // Found by the fuzzer. A header wholly beyond the end reads every
+        // count as -257: tables of -256 entries, which the conversion reads
+        // nothing of and so finds no text cut short, and a vocabulary of
+        // -256 entries of -256 bytes whose size comes out positive, 65536
+        // bytes that the file does not hold.
+        {"a header beyond the end of the file",
+         sized(base(1), 6000),
+         std::vector<Row>{{"marker", 397, 401, 1, 1, "whole"},
+                          {"header", 6701, 6701, 11, 0, "beyond"},
+                          {"actions", 6725, 6725 - 4096, -256, 0, "beyond"},
+                          {"verbs", 2629, 2629 + 65536, -256, 0, "cut"},
+                          {"nouns", 2629 + 65536, 2629 + 131072, -256, 0, "beyond"}} +
+             beyond_at(2629 + 131072, {"room texts", "exits", "messages", "item texts", "item locations"}, -256),
+         "", false, false, 0, true},
         {"trailing bytes after the item locations",
          with(samples::worked_example(), [](Game& g) { g.trailing = std::string("\x01junk\"\0", 7); }),
          kEngine0 + std::vector<Row>{{"actions", 5607, 5623, 1, 1, "whole"},

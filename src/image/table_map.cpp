@@ -30,18 +30,20 @@ void settle(TableRow& row, std::int64_t file_size, bool whole)
 }
 
 // A table whose size follows from the counts: entries of entry_size bytes.
+// Its bytes lie in the file when it ends there or has no bytes at all.
 TableRow placed(const char* name, std::int64_t start, std::int64_t entries,
                 std::int64_t entry_size, std::int64_t file_size)
 {
     TableRow row{name, start, start + entries * entry_size, entries};
-    const bool empty = entries <= 0 || entry_size <= 0;
-    const bool whole = empty || row.end <= file_size;
-    if (whole)
-        row.intact = std::max<std::int64_t>(entries, 0);
-    else if (start >= 0 && start < file_size)
-        row.intact = (file_size - start) / entry_size;
+    const bool whole = row.end <= file_size || row.end <= row.start;
     settle(row, file_size, whole);
-    if (row.state == TableState::beyond || row.state == TableState::before) row.intact = 0;
+    const bool inside = row.state == TableState::whole || row.state == TableState::cut;
+    if (entries <= 0 || !inside)
+        row.intact = 0;
+    else if (whole || entry_size <= 0)
+        row.intact = entries;
+    else
+        row.intact = (file_size - start) / entry_size;
     return row;
 }
 
@@ -166,8 +168,9 @@ void Walk::data_area()
     add(locations);
 
     if (locations.state == TableState::whole) map_.trailing = std::max<std::int64_t>(size - locations.end, 0);
+    // A text table of no entries reads no text, and so none cut short.
     for (const TableRow* text : {&room_texts, &messages, &item_texts})
-        if (text->state != TableState::whole) map_.conversion = "game image ends inside a text";
+        if (text->intact < text->entries) map_.conversion = "game image ends inside a text";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ OutputSink::OutputSink(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {}
 
 OutputSink::OutputSink(std::string& memory) : memory_(&memory) {}
 
+OutputSink::OutputSink(BlockConsumer& consumer) : consumer_(&consumer) {}
+
 OutputSink::~OutputSink()
 {
     close();
@@ -68,6 +70,10 @@ void OutputSink::drain()
     if (failed_ || closed_) return;
     if (memory_) {
         memory_->append(data, left);
+        return;
+    }
+    if (consumer_) {
+        if (left > 0 && !consumer_->consume(data, left)) failed_ = true;
         return;
     }
     while (left > 0) {

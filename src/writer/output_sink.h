@@ -5,16 +5,28 @@
 #include <string>
 #include <string_view>
 
+// Where an in-process sink hands its bytes, a buffer at a time: a test or a
+// fuzz target that checks the text as it streams past, or that plays a full
+// disk. False: the write failed.
+class BlockConsumer {
+public:
+    virtual ~BlockConsumer() = default;
+    virtual bool consume(const char* data, std::size_t size) = 0;
+};
+
 // A buffered byte stream that notices a failed write. It writes to a file
-// descriptor or, for in-process runs, appends to a string. Once a write has
-// failed, everything after it is dropped and failed() stays true, so a
-// conversion can stop and report instead of writing on into the void.
+// descriptor or, for in-process runs, appends to a string or hands its
+// buffers to a consumer. Once a write has failed, everything after it is
+// dropped and failed() stays true, so a conversion can stop and report
+// instead of writing on into the void.
 class OutputSink {
 public:
     // Writes to fd, which the sink closes in close() only when it owns it.
     OutputSink(int fd, bool owns_fd);
     // Appends to memory, which must outlive the sink.
     explicit OutputSink(std::string& memory);
+    // Hands every buffer to consumer, which must outlive the sink.
+    explicit OutputSink(BlockConsumer& consumer);
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -54,6 +66,7 @@ private:
     int fd_ = -1;
     bool owns_fd_ = false;
     std::string* memory_ = nullptr;
+    BlockConsumer* consumer_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;

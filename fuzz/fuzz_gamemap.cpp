@@ -1,0 +1,155 @@
+// libFuzzer target: the fuzzer's bytes are a game image, mapped in-process by
+// gamemap in each of its three forms, and every map is checked: its rows
+// follow one another as the conversion reads them, each state agrees with
+// the row's start, end and the file's size, the JSON parses and says what
+// the map says, the room graph is well-formed DOT, and no output grows
+// beyond what the file can hold.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamemap/gamemap.h"
+#include "image/engines.h"
+#include "image/read_handle.h"
+#include "image/table_map.h"
+#include "memory_file.h"
+#include "stream_check.h"
+#include "writer/output_sink.h"
+
+namespace {
+
+MemoryFile* g_image;
+
+struct Run {
+    int status;
+    std::string out, err;
+};
+
+Run run(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Run result;
+    OutputSink out(result.out), err(result.err);
+    result.status = run_gamemap(static_cast<int>(words.size()), argv.data(), out, err);
+    return result;
+}
+
+void check_rows(const TableMap& map)
+{
+    if (map.engine < 0 && !map.rows.empty()) invariant_broken("rows without an engine");
+    if (map.rows.size() > 10) invariant_broken("more rows than tables");
+    const std::int64_t size = map.file_size;
+    for (std::size_t k = 0; k < map.rows.size(); ++k) {
+        const TableRow& row = map.rows[k];
+        const std::string name = row.table;
+        // From the verb table on, each table starts where the one before ends.
+        if (k >= 3 && row.start != map.rows[k - 1].end) invariant_broken("a gap between tables", name);
+        if (row.intact < 0 || row.intact > (row.entries > 0 ? row.entries : 0))
+            invariant_broken("intact entries", name);
+        switch (row.state) {
+        case TableState::before:
+            if (row.start >= 0) invariant_broken("before, but starts inside", name);
+            break;
+        case TableState::beyond:
+            if (row.start < size || row.intact != 0) invariant_broken("beyond, but starts inside", name);
+            break;
+        case TableState::cut:
+            if (row.start < 0 || row.start >= size || row.end < size) invariant_broken("cut, but not cut by the end", name);
+            break;
+        case TableState::whole:
+            if (row.start < 0 || row.start > size || (row.end > size && row.end > row.start))
+                invariant_broken("whole, but not in the file", name);
+            break;
+        }
+        if (row.end < row.start && !map.overlap) invariant_broken("a negative size without overlap", name);
+    }
+    if (map.trailing < 0 || map.trailing > size) invariant_broken("trailing bytes");
+    if (map.whole() && (map.rows.size() != 10 || map.trailing != size - map.rows.back().end))
+        invariant_broken("a whole image that does not end where its file ends");
+}
+
+void check_json(const std::string& text, const TableMap& map)
+{
+    if (!nlohmann::json::accept(text)) invariant_broken("JSON that does not parse", text.substr(0, 400));
+    const auto json = nlohmann::json::parse(text);
+    if (json["size"] != map.file_size || json["whole"] != map.whole() || json["tables"].size() != map.rows.size())
+        invariant_broken("JSON that says other than the map", text.substr(0, 400));
+    for (std::size_t k = 0; k < map.rows.size(); ++k) {
+        const auto& row = json["tables"][k];
+        if (row["start"] != map.rows[k].start || row["end"] != map.rows[k].end ||
+            row["state"] != state_name(map.rows[k].state))
+            invariant_broken("a JSON row that says other than the map", row.dump());
+    }
+}
+
+// Each line of the graph a statement, its quotes balanced; valid UTF-8.
+void check_dot(const std::string& dot)
+{
+    const std::string open = "digraph rooms {\n  node [shape=box];\n";
+    if (dot.compare(0, 12, "// rooms of ") != 0 || dot.find(open) == std::string::npos ||
+        dot.size() < 2 || dot.compare(dot.size() - 2, 2, "}\n") != 0)
+        invariant_broken("graph frame", dot.substr(0, 400));
+    std::size_t at = dot.find(open) + open.size();
+    while (at < dot.size() - 2) {
+        const std::size_t end = dot.find('\n', at);
+        const std::string line = dot.substr(at, end - at);
+        bool inside = false;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            if (line[k] == '\\' && inside) ++k;
+            else if (line[k] == '"') inside = !inside;
+        }
+        if (inside || line.size() < 4 || line.compare(0, 2, "  ") != 0 || line.back() != ';')
+            invariant_broken("graph line", line);
+        at = end + 1;
+    }
+    for (std::size_t k = 0; k < dot.size();) {
+        const unsigned char c = static_cast<unsigned char>(dot[k]);
+        const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || k + length > dot.size()) invariant_broken("graph not UTF-8");
+        for (std::size_t j = 1; j < length; ++j)
+            if ((static_cast<unsigned char>(dot[k + j]) & 0xC0) != 0x80) invariant_broken("graph not UTF-8");
+        k += length;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_image = new MemoryFile("image");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    g_image->assign(data, size);
+    const std::string& image = g_image->path();
+    EngineTable engines;
+    setupengines(engines);
+    ReadHandle handle;
+    if (!handle.open(image)) invariant_broken("cannot open the memory file");
+    const TableMap map = map_tables(handle, engines);
+    check_rows(map);
+    const int status = map.whole() ? 0 : 1;
+
+    // A map is a few dozen lines; the graph at most a node, six edges and a
+    // few items for every seven bytes of the file.
+    const std::size_t map_bound = 8192;
+    const std::size_t graph_bound = 65536 + 80 * size;
+    const Run text = run({"gamemap", image});
+    const Run json = run({"gamemap", "--json", image});
+    const Run graph = run({"gamemap", "-r", image});
+    for (const Run* r : {&text, &json, &graph})
+        if (r->status != status || !r->err.empty()) invariant_broken("status or message", r->err);
+    if (text.out.size() > map_bound || json.out.size() > map_bound) invariant_broken("a map beyond its bound");
+    if (graph.out.size() > graph_bound) invariant_broken("a graph beyond its bound");
+    check_json(json.out, map);
+    check_dot(graph.out);
+    if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
+    return 0;
+}
