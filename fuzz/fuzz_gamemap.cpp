@@ -75,8 +75,8 @@ void check_rows(const TableMap& map)
 
 void check_json(const std::string& text, const TableMap& map)
 {
-    if (!nlohmann::json::accept(text)) invariant_broken("JSON that does not parse", text.substr(0, 400));
-    const auto json = nlohmann::json::parse(text);
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) invariant_broken("JSON that does not parse", text.substr(0, 400));
     if (json["size"] != map.file_size || json["whole"] != map.whole() || json["tables"].size() != map.rows.size())
         invariant_broken("JSON that says other than the map", text.substr(0, 400));
     for (std::size_t k = 0; k < map.rows.size(); ++k) {

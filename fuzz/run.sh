@@ -5,7 +5,10 @@
 #                                   (default 120) from the kept inputs
 #   fuzz/run.sh long SECONDS [JOBS] a long run of both targets in fork mode,
 #                                   JOBS workers in all (default: every core),
-#                                   then merge what they found into fuzz/found/
+#                                   a third of them for the conversion and the
+#                                   rest for gamemap, whose inputs cost a fifth
+#                                   as much; then merge what they found into
+#                                   fuzz/found/
 #   fuzz/run.sh coverage            line and branch coverage of src/ reached by
 #                                   the kept inputs alone (llvm-cov report)
 # The targets are fuzz_conversion (gameconv) and fuzz_gamemap (gamemap). The
@@ -91,12 +94,15 @@ case "$mode" in
     build build-fuzz
     mkdir -p build-fuzz/finds
     pids=()
+    conversion_workers=$(( workers / 3 > 0 ? workers / 3 : 1 ))
     for t in "${targets[@]}"; do
+      forks=$conversion_workers
+      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers > 0 ? workers - conversion_workers : 1 ))
       work="build-fuzz/long-$t"
       mkdir -p "$work"
       for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
       # shellcheck disable=SC2046
-      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -fork=$((workers / 2)) -ignore_crashes=0 \
+      "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -fork="$forks" -ignore_crashes=0 \
         -max_total_time="$seconds" -artifact_prefix="build-fuzz/finds/$t-" "$work" \
         >"build-fuzz/long-$t.log" 2>&1 &
       pids+=($!)
@@ -105,11 +111,15 @@ case "$mode" in
     for pid in "${pids[@]}"; do wait "$pid" || status=1; done
     for t in "${targets[@]}"; do
       echo "$t: $(grep -E '^#[0-9]+' "build-fuzz/long-$t.log" | tail -n 1)"
-      # Keep only what adds coverage to what is already kept.
+      # Keep only what adds coverage to what is kept already: the merge
+      # starts from the seeds and the earlier finds, and the seeds' copies
+      # go again afterwards.
       mkdir -p "fuzz/found/$t"
+      cp -n fuzz/corpus/* "fuzz/found/$t"/
       # shellcheck disable=SC2046
       "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -merge=1 "fuzz/found/$t" "build-fuzz/long-$t" \
-        fuzz/corpus >"build-fuzz/merge-$t.log" 2>&1
+        >"build-fuzz/merge-$t.log" 2>&1
+      for seed in fuzz/corpus/*; do rm -f "fuzz/found/$t/$(basename "$seed")"; done
       echo "$t: $(ls "fuzz/found/$t" | wc -l) inputs kept in fuzz/found/$t"
     done
     ls build-fuzz/finds/ 2>/dev/null | head
