@@ -20,24 +20,12 @@ struct ConversionCase {
     int status = 0;
 };
 
-template <typename Change>
-Game with(Game game, Change change)
-{
-    change(game);
-    return game;
-}
+using samples::with;
 
-// A game of the engine with one entry in each table: one vocabulary pair,
-// one room, one message and one item. Rows replace the tables they are about.
+// Rows replace the tables they are about.
 Game base(int engine)
 {
-    Game game;
-    game.engine = engine;
-    game.words = {{"V", "N"}};
-    game.rooms = {{{0, 0, 0, 0, 0, 0}, "R"}};
-    game.messages = {"M"};
-    game.items = {{"I", 0}};
-    return game;
+    return samples::one_of_each(engine);
 }
 
 // The blocks of base's tables.

@@ -8,6 +8,27 @@
 
 namespace samples {
 
+// The game with one change made to it, for a row of a table.
+template <typename Change>
+image::Game with(image::Game game, Change change)
+{
+    change(game);
+    return game;
+}
+
+// A game of the engine with one entry in each table: one vocabulary pair,
+// one room, one message and one item, and no action record.
+inline image::Game one_of_each(int engine)
+{
+    image::Game game;
+    game.engine = engine;
+    game.words = {{"V", "N"}};
+    game.rooms = {{{0, 0, 0, 0, 0, 0}, "R"}};
+    game.messages = {"M"};
+    game.items = {{"I", 0}};
+    return game;
+}
+
 // A made-up engine-0 game: one action, two vocabulary pairs, two rooms, two
 // messages and two items. Header 0 1 0 1 1 4 1 0 3 20 1 0.
 inline image::Game worked_example()

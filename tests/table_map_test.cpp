@@ -44,23 +44,13 @@ struct MapCase {
     bool overlap = false;
 };
 
-template <typename Change>
-Game with(Game game, Change change)
-{
-    change(game);
-    return game;
-}
+using samples::with;
 
-// A game of the engine with one entry in each table, engine 0 with one
-// empty action record.
+// A game of the engine with one entry in each table, engines 0 and 1 with
+// one empty action record.
 Game base(int engine)
 {
-    Game game;
-    game.engine = engine;
-    game.words = {{"V", "N"}};
-    game.rooms = {{{0, 0, 0, 0, 0, 0}, "R"}};
-    game.messages = {"M"};
-    game.items = {{"I", 0}};
+    Game game = samples::one_of_each(engine);
     if (engine == 0 || engine == 1) game.actions = {{0, 0, 0, 0, 0, 0, 0, 0}};
     return game;
 }
