@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "program_runner.h"
 
@@ -74,6 +75,7 @@ const OptionCase kOptionCases[] = {
     {"json and rooms", {"-jr", "game"}, "", usage_error("gamemap: --json and --rooms exclude each other\n"), 2},
     {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"a folder", {"."}, "", "gamemap: .: not a regular file\n", 2},
+    {"a pipe, which is not waited on", {"pipe"}, "", "gamemap: pipe: not a regular file\n", 2},
     {"the image as its own output", {"-o", "game", "game"}, "",
      "gamemap: game is the image itself; not writing over it\n", 2},
     {"a link to the image as output", {"-o", "link", "game"}, "",
@@ -102,6 +104,7 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     dir.write("-odd", game);
     dir.write("damaged", game.substr(0, 6000));
     std::filesystem::create_hard_link(dir.file("game"), dir.file("link"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
 
     std::vector<std::string> argv = {"gamemap"};
     argv.insert(argv.end(), c.words.begin(), c.words.end());

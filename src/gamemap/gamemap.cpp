@@ -39,11 +39,14 @@ std::string reason()
 // Maps the image in the form asked for; the exit status.
 int map_image(const MapOptions& options, Streams& streams)
 {
-    ReadHandle handle;
+    // Only a regular file has a size to map against; and opening a pipe
+    // would wait for a writer.
     struct stat image;
-    if (!handle.open(options.image) || ::stat(options.image.c_str(), &image) != 0)
+    if (::stat(options.image.c_str(), &image) != 0)
         return streams.fail("cannot open " + options.image + ": " + reason());
     if (!S_ISREG(image.st_mode)) return streams.fail(options.image + ": not a regular file");
+    ReadHandle handle;
+    if (!handle.open(options.image)) return streams.fail("cannot open " + options.image + ": " + reason());
 
     std::unique_ptr<OutputSink> output_file;
     if (!options.output.empty()) {
