@@ -221,9 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadHandle handle;
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
+    const std::string map_message = map.conversion.empty() ? "" : "gameconv: " + map.conversion + "\n";
+    const Reach predicted = reach_for(map_message, map_message.empty() ? 0 : 1);
+    const bool light = predicted.blocks >= 0 && expected_lines(map.engine, map.image, predicted.blocks) <= kLightLines;
 
     // Standard output: the database text, then the message.
-    StreamCheck to_stdout(bound);
+    StreamCheck to_stdout(bound, light);
     Capture err;
     const int status = run({"gameconv", image}, to_stdout, err);
     if (status != 0 && status != 1) invariant_broken("exit status", std::to_string(status));
@@ -233,13 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reach.blocks < 0) invariant_broken("unknown ending", message);
 
     // The table map knows how the conversion ends.
-    const std::string map_message = map.conversion.empty() ? "" : "gameconv: " + map.conversion + "\n";
     if (message != map_message) invariant_broken("the map and the conversion disagree", message + " / " + map_message);
     if (map.stops != (reach.blocks < 7)) invariant_broken("the map and the conversion disagree on the stop");
     check_text(to_stdout, map, reach.blocks, image_newlines, message);
 
-    const std::int64_t lines = expected_lines(map.engine, map.image, reach.blocks);
-    if (lines <= kLightLines) {
+    if (light) {
         // To a file: standard output holds the message alone, and the file
         // holds the same text as standard output did.
         Capture file_out, file_err;

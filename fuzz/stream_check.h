@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "writer/output_sink.h"
@@ -31,14 +32,16 @@ class StreamCheck : public BlockConsumer {
 public:
     static constexpr std::size_t kKept = 512;
 
-    explicit StreamCheck(std::size_t bound) : bound_(bound) {}
+    // Without hashing, for a stream that is held against no other.
+    explicit StreamCheck(std::size_t bound, bool hashing = true) : bound_(bound), hashing_(hashing) {}
 
     bool consume(const char* data, std::size_t size) override
     {
         bytes += size;
         if (bytes > bound_) invariant_broken("output beyond the bound", std::to_string(bytes));
-        hash = fnv(hash, data, size);
-        for (std::size_t k = 0; k < size; ++k) lines += data[k] == '\n';
+        if (hashing_) hash = fnv(hash, data, size);
+        const char* end = data + size;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) ++lines;
         if (head.size() < kKept) head.append(data, std::min(size, kKept - head.size()));
         tail.append(size > kKept ? data + size - kKept : data, std::min(size, kKept));
         if (tail.size() > kKept) tail.erase(0, tail.size() - kKept);
@@ -63,4 +66,5 @@ public:
 
 private:
     std::size_t bound_;
+    bool hashing_;
 };
