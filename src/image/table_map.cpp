@@ -177,13 +177,8 @@ void Walk::data_area()
 
 const char* state_name(TableState state)
 {
-    switch (state) {
-    case TableState::whole: return "whole";
-    case TableState::cut: return "cut";
-    case TableState::beyond: return "beyond";
-    case TableState::before: return "before";
-    }
-    return "";
+    static const char* const names[] = {"whole", "cut", "beyond", "before"};
+    return names[static_cast<int>(state)];
 }
 
 bool TableMap::whole() const
