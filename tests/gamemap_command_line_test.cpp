@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "program_runner.h"
@@ -143,6 +144,27 @@ TEST(Gamemap, ADamagedImageMapsWithStatus1)
     EXPECT_NE(result.out.find("conversion  converts every table, then: game image ends inside a text\n"
                               "whole       no\n"),
               std::string::npos);
+}
+
+// The image's name goes into the JSON as a string that a parser reads back:
+// quotes, backslashes and control characters escaped, UTF-8 kept, and
+// bytes that are not UTF-8 read as Latin-1.
+TEST(Gamemap, NamesTheImageInJsonWhateverItsName)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::pair<std::string, std::string> names[] = {
+        {"a\"b\\c\x01\t", "a\"b\\c\x01\t"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"caf\xe9", "caf\xc3\xa9"},
+        {"\xc3(", "\xc3\x83("},
+    };
+    for (const auto& [name, read_back] : names) {
+        std::filesystem::copy_file(dir.file("game"), dir.file(name));
+        auto result = run_gamemap({"gamemap", "--json", name}, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(nlohmann::json::parse(result.out)["file"], read_back) << result.out;
+    }
 }
 
 TEST(Gamemap, AFailedStandardOutputIsStatus2)
