@@ -38,9 +38,10 @@ TableRow placed(const char* name, std::int64_t start, std::int64_t entries,
     const bool whole = row.end <= file_size || row.end <= row.start;
     settle(row, file_size, whole);
     const bool inside = row.state == TableState::whole || row.state == TableState::cut;
+    // A table of entries of no bytes has no bytes: it is whole.
     if (entries <= 0 || !inside)
         row.intact = 0;
-    else if (whole || entry_size <= 0)
+    else if (whole)
         row.intact = entries;
     else
         row.intact = (file_size - start) / entry_size;
