@@ -174,11 +174,11 @@ void check_text(const StreamCheck& text, const TableMap& map, int blocks, std::s
         if (text_bytes != header_block) invariant_broken("text after a header block alone");
         return;
     }
-    const std::int64_t want = expected_lines(map.engine, map.image, blocks);
+    const std::int64_t want = expected_lines(map.engine(), map.image, blocks);
     const std::int64_t got = static_cast<std::int64_t>(text_lines);
     if (got < want || got > want + static_cast<std::int64_t>(image_newlines))
         invariant_broken("line count", std::to_string(got) + " lines, " + std::to_string(want) + " expected, engine " +
-                                           std::to_string(map.engine) + ", blocks " + std::to_string(blocks));
+                                           std::to_string(map.engine()) + ", blocks " + std::to_string(blocks));
     const std::string& tail = text.tail;
     if (tail.size() < message.size() + 2 || tail.compare(tail.size() - message.size() - 2, 2, "\n\n") != 0)
         invariant_broken("text not cut at a section break");
@@ -188,9 +188,9 @@ void check_text(const StreamCheck& text, const TableMap& map, int blocks, std::s
 std::string progress_lines(const TableMap& map, Reach reach)
 {
     std::string lines = "Opening files...\nChecking version of file...\n";
-    if (map.engine < 0) return lines;
+    if (map.engine() < 0) return lines;
     const GameImage& image = map.image;
-    lines += std::string("Engine: ") + kEngineNames[map.engine] + "\nFinding header...\n";
+    lines += std::string("Engine: ") + kEngineNames[map.engine()] + "\nFinding header...\n";
     lines += "Number of items =\t" + std::to_string(image.I) + "\nNumber of actions =\t" + std::to_string(image.A) +
              "\nNumber of words =\t" + std::to_string(image.W) + "\nNumber of rooms =\t" + std::to_string(image.R) +
              "\nWord length =\t" + std::to_string(image.L) + "\nNumber of messages =\t" + std::to_string(image.M) +
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TableMap map = map_tables(handle, engines);
     const std::string map_message = map.conversion.empty() ? "" : "gameconv: " + map.conversion + "\n";
     const Reach predicted = reach_for(map_message, map_message.empty() ? 0 : 1);
-    const bool light = predicted.blocks >= 0 && expected_lines(map.engine, map.image, predicted.blocks) <= kLightLines;
+    const bool light = predicted.blocks >= 0 && expected_lines(map.engine(), map.image, predicted.blocks) <= kLightLines;
 
     // Standard output: the database text, then the message.
     StreamCheck to_stdout(bound, light);
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // same early failure.
     Capture headers, headers_err;
     const int headers_status = run({"gameconv", "-s", image}, headers, headers_err);
-    if (map.engine >= 0) {
+    if (map.engine() >= 0) {
         if (headers_status != 0 || headers.text != progress_lines(map, Reach{1, 0}) + " \n")
             invariant_broken("header-only run", headers.text);
     } else if (headers.text != "Opening files...\nChecking version of file...\n" + message) {

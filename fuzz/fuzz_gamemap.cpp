@@ -41,7 +41,7 @@ Run run(std::vector<std::string> words)
 
 void check_rows(const TableMap& map)
 {
-    if (map.engine < 0 && !map.rows.empty()) invariant_broken("rows without an engine");
+    if (map.engine() < 0 && !map.rows.empty()) invariant_broken("rows without an engine");
     if (map.rows.size() > 10) invariant_broken("more rows than tables");
     const std::int64_t size = map.file_size;
     for (std::size_t k = 0; k < map.rows.size(); ++k) {

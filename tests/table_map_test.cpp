@@ -401,7 +401,7 @@ TEST(TableMap, AgreesWithTheConversion)
         const TableMap map = map_tables(handle, engines);
         const Trace trace = convert_in_process(dir.file("game"));
         EXPECT_EQ(map.stops, trace.stopped);
-        if (map.engine >= 0 && map.engine != kRefusedEngine) {
+        if (map.engine() >= 0 && map.engine() != kRefusedEngine) {
             EXPECT_EQ(map.conversion, trace.message);
         }
         for (const auto& [table, end] : trace.ends) {

@@ -158,7 +158,7 @@ void write_room_graph(OutputSink& out, ReadHandle& handle, const TableMap& map,
     RoomGraph graph(handle, map);
     graph.read();
     std::string title = dot_text(file_name);
-    if (map.engine >= 0)
-        title += " (engine " + std::to_string(map.engine) + ", " + engines.engines[map.engine].name + ")";
+    if (map.engine() >= 0)
+        title += " (engine " + std::to_string(map.engine()) + ", " + engines.engines[map.engine()].name + ")";
     graph.write(out, title);
 }

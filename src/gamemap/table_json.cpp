@@ -35,11 +35,11 @@ void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& e
     const GameImage& image = map.image;
     std::string text = "{\n  " + member("file", json_string(file_name)) + ",\n  " +
                        member("size", map.file_size) + ",\n  ";
-    if (map.engine < 0) {
+    if (map.engine() < 0) {
         text += member("engine", "null") + ",\n  " + member("header", "null") + ",\n  ";
     } else {
-        text += member("engine", "{" + member("number", map.engine) + ", " +
-                                     member("name", json_string(engines.engines[map.engine].name)) + "}") +
+        text += member("engine", "{" + member("number", map.engine()) + ", " +
+                                     member("name", json_string(engines.engines[map.engine()].name)) + "}") +
                 ",\n  ";
         text += member("header", "{" + member("I", image.I) + ", " + member("A", image.A) + ", " +
                                      member("W", image.W) + ", " + member("R", image.R) + ", " +

@@ -51,11 +51,11 @@ void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& e
     out.write("file        ");
     out.write(file_name);
     out.write(", " + number(map.file_size) + " bytes\n");
-    if (map.engine < 0) {
+    if (map.engine() < 0) {
         out.write("engine      none: no engine marker where any engine puts one\n");
     } else {
         const GameImage& image = map.image;
-        out.write("engine      " + number(map.engine) + " (" + engines.engines[map.engine].name + ")\n");
+        out.write("engine      " + number(map.engine()) + " (" + engines.engines[map.engine()].name + ")\n");
         out.write("counts      I " + number(image.I) + ", A " + number(image.A) + ", W " +
                   number(image.W) + ", R " + number(image.R) + ", L " + number(image.L) + ", M " +
                   number(image.M) + "; skip markers " + number(image.skip_markers) + "\n");

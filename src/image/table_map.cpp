@@ -184,7 +184,7 @@ const char* state_name(TableState state)
 
 bool TableMap::whole() const
 {
-    if (engine < 0 || !conversion.empty()) return false;
+    if (engine() < 0 || !conversion.empty()) return false;
     return std::all_of(rows.begin(), rows.end(),
                        [](const TableRow& row) { return row.state == TableState::whole; });
 }
@@ -201,13 +201,13 @@ TableMap map_tables(ReadHandle& handle, const EngineTable& engines)
     TableMap map;
     map.file_size = handle.size();
     GameImage& image = map.image;
-    image.engine = map.engine = find_version(handle, engines, image);
-    if (map.engine < 0) {
+    image.engine = find_version(handle, engines, image);
+    if (image.engine < 0) {
         map.conversion = "Cannot understand the engine!";
         map.stops = true;
         return map;
     }
-    const engine_def& engine = engines.engines[map.engine];
+    const engine_def& engine = engines.engines[image.engine];
     const std::int64_t header_start = image.HEADER_START;
     handle.seek(header_start);
     readheader(handle, image);

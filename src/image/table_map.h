@@ -39,8 +39,7 @@ struct TableRow {
 
 struct TableMap {
     std::int64_t file_size = 0;
-    int engine = -1;  // -1: no engine recognised, and no rows
-    GameImage image;  // the header as read and the placed offsets
+    GameImage image;  // the engine, the header as read and the placed offsets
     // The marker and the header in file order, then the tables of the data
     // area in theirs, as far as the conversion gets.
     std::vector<TableRow> rows;
@@ -51,6 +50,8 @@ struct TableMap {
     std::string conversion;
     bool stops = false;  // the conversion stops before the last table
 
+    // -1 when no engine is recognised; there are no rows then.
+    int engine() const { return image.engine; }
     // Every table whole and a conversion that ends with status 0.
     bool whole() const;
     // The row of that name; nullptr when the map does not reach it.
