@@ -48,7 +48,6 @@ constexpr std::size_t kLineForms = 8061116;
 constexpr std::size_t kMessages = 4096;
 constexpr std::int64_t kLightLines = 40000;
 
-const char* const kEngineNames[] = {"Velmoran", "Quorvale v1", "Quorvale v2", "Velmoran v2", "Ostrabane"};
 const char* const kPhaseNotes[] = {"Finding data...\n",      "Converting actions...\n", "Converting words...\n",
                                    "Converting rooms...\n",  "Converting messages...\n", "Converting items...\n",
                                    "Placing Comments...\n"};
@@ -185,12 +184,12 @@ void check_text(const StreamCheck& text, const TableMap& map, int blocks, std::s
 }
 
 // The progress lines of -v, up to the phase the run reaches.
-std::string progress_lines(const TableMap& map, Reach reach)
+std::string progress_lines(const TableMap& map, const EngineTable& engines, Reach reach)
 {
     std::string lines = "Opening files...\nChecking version of file...\n";
     if (map.engine() < 0) return lines;
     const GameImage& image = map.image;
-    lines += std::string("Engine: ") + kEngineNames[map.engine()] + "\nFinding header...\n";
+    lines += std::string("Engine: ") + engines.engines[map.engine()].name + "\nFinding header...\n";
     lines += "Number of items =\t" + std::to_string(image.I) + "\nNumber of actions =\t" + std::to_string(image.A) +
              "\nNumber of words =\t" + std::to_string(image.W) + "\nNumber of rooms =\t" + std::to_string(image.R) +
              "\nWord length =\t" + std::to_string(image.L) + "\nNumber of messages =\t" + std::to_string(image.M) +
@@ -258,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Capture verbose, verbose_err;
         if (run({"gameconv", "-v", image, g_output->path()}, verbose, verbose_err) != status)
             invariant_broken("status differs with -v");
-        if (verbose.text != progress_lines(map, reach) + message || !verbose_err.text.empty())
+        if (verbose.text != progress_lines(map, engines, reach) + message || !verbose_err.text.empty())
             invariant_broken("progress lines", verbose.text);
 
         // An output file on a full disk: the run fails and says so last,
@@ -291,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Capture headers, headers_err;
     const int headers_status = run({"gameconv", "-s", image}, headers, headers_err);
     if (map.engine() >= 0) {
-        if (headers_status != 0 || headers.text != progress_lines(map, Reach{1, 0}) + " \n")
+        if (headers_status != 0 || headers.text != progress_lines(map, engines, Reach{1, 0}) + " \n")
             invariant_broken("header-only run", headers.text);
     } else if (headers.text != "Opening files...\nChecking version of file...\n" + message) {
         invariant_broken("header-only run of an unrecognised image", headers.text);

@@ -47,7 +47,7 @@ Ending convert(const Settings& settings, const PhaseOutput& out)
     image.engine = find_version(input1, table, image);
     if (image.engine < 0) return out.failure("%s: Cannot understand the engine!\n");
     const char* engine_name = table.engines[image.engine].name;
-    if (out.progress) out.note(format_message("Engine: %s\n", engine_name));
+    out.note(format_message("Engine: %s\n", engine_name));
 
     out.note("Finding header...\n");
     if (!input1.seek(image.HEADER_START)) return out.failure("%s: cannot find header\n");
@@ -61,9 +61,8 @@ Ending convert(const Settings& settings, const PhaseOutput& out)
     // run ends after it; the closing reports the failure.
     const Phase phases[] = {
         [&]() -> std::optional<Ending> {
-            const bool placed = find_data(image);
             out.note("Finding data...\n");
-            if (!placed) return out.failure("%s: cannot convert %s engine\n", engine_name);
+            if (!find_data(image)) return out.failure("%s: cannot convert %s engine\n", engine_name);
             return std::nullopt;
         },
         [&] { return convert_actions(input1, image, out); },

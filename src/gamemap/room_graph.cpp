@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
 
 private:
     std::string node(int room) const;
+    std::string item_lines(int location) const;
     void read_items(const TableRow& texts, const TableRow& locations);
 
     ReadHandle& handle_;
@@ -103,25 +105,33 @@ std::string RoomGraph::node(int room) const
         label = "room " + std::to_string(room) + " (not in the file)";
     else
         label = "room " + std::to_string(room) + " (missing)";
-    if (auto items = items_.find(room); items != items_.end())
-        for (const std::string& item : items->second) label += "\\n- " + dot_text(item);
+    label += item_lines(room);
     std::string line = "  r" + std::to_string(room) + " [label=\"" + label + "\"";
     if (room > rooms_) line += ", style=dashed";
     return line + "];\n";
+}
+
+// The items that start at location, a label line each.
+std::string RoomGraph::item_lines(int location) const
+{
+    std::string lines;
+    if (auto items = items_.find(location); items != items_.end())
+        for (const std::string& item : items->second) lines += "\\n- " + dot_text(item);
+    return lines;
 }
 
 void RoomGraph::write(OutputSink& out, const std::string& title) const
 {
     out.write("// rooms of " + title + "\n");
     out.write("digraph rooms {\n  node [shape=box];\n");
-    std::map<int, bool> extra;  // rooms named but not drawn
+    std::set<int> extra;  // rooms named but not drawn
     for (int room = 1; room <= rooms_; ++room)
         for (int to : exits_[static_cast<std::size_t>(room)])
-            if (to > rooms_) extra[to] = true;
+            if (to > rooms_) extra.insert(to);
     for (const auto& [location, names] : items_)
-        if (location != kCarried && location > rooms_) extra[location] = true;
+        if (location != kCarried && location > rooms_) extra.insert(location);
     for (int room = 1; room <= rooms_; ++room) out.write(node(room));
-    for (const auto& [room, named] : extra) out.write(node(room));
+    for (int room : extra) out.write(node(room));
 
     // The way back, when it is the opposite direction, is the same edge:
     // it is drawn with the first of the two and left out after.
@@ -130,23 +140,19 @@ void RoomGraph::write(OutputSink& out, const std::string& title) const
         for (int d = 0; d < kDirections; ++d) {
             const int to = exits_[static_cast<std::size_t>(from)][static_cast<std::size_t>(d)];
             if (to == 0 || drawn[static_cast<std::size_t>(from)][static_cast<std::size_t>(d)]) continue;
-            std::string label = kDirectionNames[d];
             const std::size_t back = static_cast<std::size_t>(opposite(d));
-            if (to != from && to <= rooms_ && exits_[static_cast<std::size_t>(to)][back] == from &&
-                !drawn[static_cast<std::size_t>(to)][back]) {
+            const bool both = to != from && to <= rooms_ && exits_[static_cast<std::size_t>(to)][back] == from &&
+                              !drawn[static_cast<std::size_t>(to)][back];
+            std::string label = kDirectionNames[d];
+            if (both) {
                 drawn[static_cast<std::size_t>(to)][back] = true;
-                label += std::string(" / ") + kDirectionNames[back] + "\", dir=both";
-            } else {
-                label += "\"";
+                label += std::string(" / ") + kDirectionNames[back];
             }
-            out.write("  r" + std::to_string(from) + " -> r" + std::to_string(to) + " [label=\"" + label +
-                      "];\n");
+            out.write("  r" + std::to_string(from) + " -> r" + std::to_string(to) + " [label=\"" + label + "\"" +
+                      (both ? ", dir=both" : "") + "];\n");
         }
-    if (auto carried = items_.find(kCarried); carried != items_.end()) {
-        std::string label = "carried at the start";
-        for (const std::string& item : carried->second) label += "\\n- " + dot_text(item);
-        out.write("  carried [shape=note, label=\"" + label + "\"];\n");
-    }
+    if (items_.count(kCarried))
+        out.write("  carried [shape=note, label=\"carried at the start" + item_lines(kCarried) + "\"];\n");
     out.write("}\n");
 }
 
