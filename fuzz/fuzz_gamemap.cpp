@@ -1,9 +1,9 @@
 // libFuzzer target: the fuzzer's bytes are a game image, mapped in-process by
-// gamemap in each of its three forms, and every map is checked: its rows
+// gamemap in each of its four forms, and every map is checked: its rows
 // follow one another as the conversion reads them, each state agrees with
 // the row's start, end and the file's size, the JSON parses and says what
-// the map says, the room graph is well-formed DOT, and no output grows
-// beyond what the file can hold.
+// the map says, the room graph is well-formed DOT, the rooms as JSON are the
+// rooms the graph draws, and no output grows beyond what the file can hold.
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +117,21 @@ void check_dot(const std::string& dot)
     }
 }
 
+// The JSON of the rooms parses and lists the nodes of the graph, in order.
+void check_room_json(const std::string& text, const std::string& dot)
+{
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json["rooms"].is_array())
+        invariant_broken("room JSON that does not parse", text.substr(0, 400));
+    std::vector<int> listed, drawn;
+    for (const auto& room : json["rooms"]) listed.push_back(room["room"].get<int>());
+    for (std::size_t at = dot.find("\n  r"); at != std::string::npos; at = dot.find("\n  r", at + 1)) {
+        const std::size_t end = dot.find(' ', at + 4);
+        if (dot.compare(end, 8, " [label=") == 0) drawn.push_back(std::stoi(dot.substr(at + 4, end - at - 4)));
+    }
+    if (listed != drawn) invariant_broken("the JSON's rooms are not the graph's", text.substr(0, 400));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -144,12 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run text = run({"gamemap", image});
     const Run json = run({"gamemap", "--json", image});
     const Run graph = run({"gamemap", "-r", image});
-    for (const Run* r : {&text, &json, &graph})
+    const Run rooms = run({"gamemap", "-rj", image});
+    for (const Run* r : {&text, &json})
         if (r->status != status || !r->err.empty()) invariant_broken("status or message", r->err);
+    // A graph with no node says why, and only then.
+    const bool empty = graph.out.find("\n  r1 [") == std::string::npos;
+    const std::string note = "gamemap: " + image + ": nothing to draw: ";
+    for (const Run* r : {&graph, &rooms})
+        if (r->status != status || (empty ? r->err.compare(0, note.size(), note) != 0 : !r->err.empty()))
+            invariant_broken("status or message of the rooms", r->err);
     if (text.out.size() > map_bound || json.out.size() > map_bound) invariant_broken("a map beyond its bound");
     if (graph.out.size() > graph_bound) invariant_broken("a graph beyond its bound");
+    // Every text whole, escaped at most sixfold, plus what the graph holds.
+    if (rooms.out.size() > graph_bound + 6 * size) invariant_broken("room JSON beyond its bound");
     check_json(json.out, map);
     check_dot(graph.out);
+    check_room_json(rooms.out, graph.out);
     if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
     return 0;
 }

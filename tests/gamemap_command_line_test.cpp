@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "program_runner.h"
@@ -18,7 +23,7 @@ const std::string kUsage =
     "Usage: gamemap [options] IMAGE\n"
     "Maps the tables of a text adventure game image.\n"
     "  -j, --json         the table map as one JSON document\n"
-    "  -r, --rooms        the room graph in Graphviz DOT\n"
+    "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
     "  -h, --help         show this text\n"
     "  -V, --version      show the version\n"
@@ -73,7 +78,6 @@ const OptionCase kOptionCases[] = {
     {"o with an empty name", {"-o", "", "game"}, "", usage_error("gamemap: an empty name after -o\n"), 2},
     {"no image", {}, "", usage_error("gamemap: no IMAGE named\n"), 2},
     {"two images", {"game", "damaged"}, "", usage_error("gamemap: one IMAGE at a time: damaged\n"), 2},
-    {"json and rooms", {"-jr", "game"}, "", usage_error("gamemap: --json and --rooms exclude each other\n"), 2},
     {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"a folder", {"."}, "", "gamemap: .: not a regular file\n", 2},
     {"a pipe, which is not waited on", {"pipe"}, "", "gamemap: pipe: not a regular file\n", 2},
@@ -167,6 +171,27 @@ TEST(Gamemap, NamesTheImageInJsonWhateverItsName)
     }
 }
 
+// The text map names the image on its first line, escaped as in the JSON,
+// so that no name splits the line.
+TEST(Gamemap, NamesTheImageInTheTextMapOnOneLine)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::pair<std::string, std::string> names[] = {
+        {"plain.gam", "plain.gam"},
+        {"two\nlines", "two\\u000alines"},
+        {"a\"b\\c\t", "a\\\"b\\\\c\\u0009"},
+        {"caf\xe9", "caf\xc3\xa9"},
+    };
+    for (const auto& [name, shown] : names) {
+        std::filesystem::copy_file(dir.file("game"), dir.file(name));
+        auto result = run_gamemap({"gamemap", name}, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "file        " + shown + ", 6142 bytes\n");
+        EXPECT_EQ(result.out.substr(result.out.find('\n')), kExampleMap.substr(kExampleMap.find('\n')));
+    }
+}
+
 TEST(Gamemap, AFailedStandardOutputIsStatus2)
 {
     ScratchDir dir;
@@ -174,6 +199,71 @@ TEST(Gamemap, AFailedStandardOutputIsStatus2)
     auto result = run_gamemap({"gamemap", "game"}, dir, "/dev/full");
     EXPECT_EQ(result.err, "gamemap: cannot write standard output\n");
     EXPECT_EQ(result.status, 2);
+}
+
+// The entries of the manual page's DIAGNOSTICS, one message each, as
+// patterns: an argument (Ar name) stands for any text, and the blank that
+// mdoc puts before a closing delimiter goes.
+std::vector<std::string> manual_diagnostics()
+{
+    std::ifstream page(GAMECONV_SOURCE_DIR "/docs/gamemap.1");
+    std::string line;
+    bool inside = false;
+    std::vector<std::string> entries;
+    while (std::getline(page, line)) {
+        if (line.rfind(".Sh ", 0) == 0) inside = line == ".Sh DIAGNOSTICS";
+        if (!inside || line.rfind(".It ", 0) != 0) continue;
+        std::istringstream words(line.substr(4));
+        std::string word, pattern;
+        while (words >> word) {
+            if (word == "Ar" && words >> word) word = "\x01";
+            const bool closing = word.size() == 1 && std::string(":,;.)").find(word) != std::string::npos;
+            if (!pattern.empty() && !closing) pattern += ' ';
+            pattern += word;
+        }
+        std::string regex;
+        for (char c : pattern)
+            regex += c == '\x01' ? std::string(".+") : std::strchr("\\^$.|?*+()[]{}", c) ? std::string("\\") + c : std::string(1, c);
+        entries.push_back(regex);
+    }
+    return entries;
+}
+
+struct DiagnosticCase {
+    const char* message;
+    std::vector<std::string> words;  // after the invocation name
+    std::string stdout_path = "";
+};
+
+// Every message gamemap ends a run with, or notes on the way, is an entry
+// of its manual page.
+TEST(Gamemap, EachMessageIsInTheManual)
+{
+    const DiagnosticCase cases[] = {
+        {"no IMAGE named", {}},
+        {"an empty name after -o", {"-o", "", "game"}},
+        {"cannot open a missing image", {"nothere"}},
+        {"not a regular file", {"."}},
+        {"the output is the image", {"-o", "game", "game"}},
+        {"cannot write the output", {"-o", "/dev/full", "game"}},
+        {"nothing to draw", {"-r", "noise"}},
+        {"cannot write standard output", {"game"}, "/dev/full"},
+    };
+    const std::vector<std::string> entries = manual_diagnostics();
+    ASSERT_FALSE(entries.empty());
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    dir.write("noise", std::string(9000, 'x'));
+    for (const DiagnosticCase& c : cases) {
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const std::string err = run_gamemap(argv, dir, c.stdout_path).err;
+        const std::string message = err.substr(0, err.find('\n')).substr(std::string("gamemap: ").size());
+        const bool documented = std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+            return std::regex_match(message, std::regex(entry));
+        });
+        EXPECT_TRUE(documented) << c.message << ": " << message;
+    }
 }
 
 }  // namespace

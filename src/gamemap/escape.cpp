@@ -1,5 +1,6 @@
 #include "gamemap/escape.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -57,8 +58,12 @@ std::string as_utf8(std::string_view bytes, Plain plain)
 
 std::string json_string(std::string_view bytes)
 {
-    return '"' +
-           as_utf8(bytes,
+    return '"' + json_text(bytes) + '"';
+}
+
+std::string json_text(std::string_view bytes)
+{
+    return as_utf8(bytes,
                    [](std::string& text, char c) {
                        if (c == '"' || c == '\\') {
                            text += '\\';
@@ -70,8 +75,22 @@ std::string json_string(std::string_view bytes)
                        } else {
                            text += c;
                        }
-                   }) +
-           '"';
+                   });
+}
+
+std::string json_member(const char* key, const std::string& value)
+{
+    return json_string(key) + ": " + value;
+}
+
+std::string json_member(const char* key, std::int64_t value)
+{
+    return json_member(key, std::to_string(value));
+}
+
+std::size_t character_length(std::string_view bytes, std::size_t i)
+{
+    return std::max<std::size_t>(utf8_length(bytes, i), 1);
 }
 
 std::string dot_text(std::string_view bytes)

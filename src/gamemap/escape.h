@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +11,17 @@
 
 // A JSON string with its quotes.
 std::string json_string(std::string_view bytes);
+// The same without the quotes, for a name in a line of text.
+std::string json_text(std::string_view bytes);
+
+// A member of a JSON object: the key as a string, then the value as given.
+std::string json_member(const char* key, const std::string& value);
+std::string json_member(const char* key, std::int64_t value);
 
 // The inside of a DOT double-quoted string: quotes and backslashes escaped,
 // control characters as blanks.
 std::string dot_text(std::string_view bytes);
+
+// How many bytes the character at bytes[i] takes as these readers see it: a
+// valid UTF-8 sequence, else one Latin-1 byte.
+std::size_t character_length(std::string_view bytes, std::size_t i);

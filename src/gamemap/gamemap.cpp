@@ -8,6 +8,8 @@
 
 #include "gamemap/options.h"
 #include "gamemap/room_graph.h"
+#include "gamemap/room_json.h"
+#include "gamemap/room_model.h"
 #include "gamemap/table_json.h"
 #include "gamemap/table_text.h"
 #include "image/engines.h"
@@ -66,7 +68,18 @@ int map_image(const MapOptions& options, Streams& streams)
     switch (options.form) {
     case MapForm::table_text: write_table_text(out, map, engines, options.image); break;
     case MapForm::table_json: write_table_json(out, map, engines, options.image); break;
-    case MapForm::room_graph: write_room_graph(out, handle, map, engines, options.image); break;
+    case MapForm::room_graph:
+    case MapForm::room_json: {
+        const RoomModel rooms = read_rooms(handle, map);
+        if (!rooms.nothing_to_draw.empty())
+            streams.err.write(streams.invocation + ": " + options.image + ": nothing to draw: " +
+                              rooms.nothing_to_draw + "\n");
+        if (options.form == MapForm::room_graph)
+            write_room_graph(out, rooms, map, engines, options.image);
+        else
+            write_room_json(out, handle, rooms, map, engines, options.image);
+        break;
+    }
     }
     if (handle.read_failed()) return streams.fail("cannot read " + options.image);
     if (output_file && !output_file->close()) return streams.fail("cannot write " + options.output);

@@ -25,7 +25,7 @@ std::string map_usage(const std::string& invocation)
            " [options] IMAGE\n"
            "Maps the tables of a text adventure game image.\n"
            "  -j, --json         the table map as one JSON document\n"
-           "  -r, --rooms        the room graph in Graphviz DOT\n"
+           "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
            "  -o, --output FILE  write to FILE instead of standard output\n"
            "  -h, --help         show this text\n"
            "  -V, --version      show the version\n"
@@ -51,11 +51,13 @@ std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions
         default: return usage_error(invocation, "");  // getopt_long has said what is wrong
         }
     }
-    if (json && rooms) return usage_error(invocation, invocation + ": --json and --rooms exclude each other\n");
     if (optind >= argc) return usage_error(invocation, invocation + ": no IMAGE named\n");
     if (argc - optind > 1)
         return usage_error(invocation, invocation + ": one IMAGE at a time: " + argv[optind + 1] + "\n");
     options.image = argv[optind];
-    options.form = json ? MapForm::table_json : rooms ? MapForm::room_graph : MapForm::table_text;
+    if (rooms)
+        options.form = json ? MapForm::room_json : MapForm::room_graph;
+    else
+        options.form = json ? MapForm::table_json : MapForm::table_text;
     return std::nullopt;
 }

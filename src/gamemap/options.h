@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-enum class MapForm { table_text, table_json, room_graph };
+enum class MapForm { table_text, table_json, room_graph, room_json };
 
 // What gamemap's command line asks for.
 struct MapOptions {

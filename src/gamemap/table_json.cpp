@@ -9,55 +9,49 @@
 
 namespace {
 
-std::string member(const char* key, const std::string& value)
-{
-    return json_string(key) + ": " + value;
-}
-
-std::string member(const char* key, std::int64_t value)
-{
-    return member(key, std::to_string(value));
-}
-
 std::string row_object(const TableRow& row)
 {
-    return "{" + member("table", json_string(row.table)) + ", " + member("start", row.start) + ", " +
-           member("end", row.end) + ", " + member("size", row.size()) + ", " +
-           member("entries", row.entries) + ", " + member("intact", row.intact) + ", " +
-           member("state", json_string(state_name(row.state))) + "}";
+    return "{" + json_member("table", json_string(row.table)) + ", " + json_member("start", row.start) + ", " +
+           json_member("end", row.end) + ", " + json_member("size", row.size()) + ", " +
+           json_member("entries", row.entries) + ", " + json_member("intact", row.intact) + ", " +
+           json_member("state", json_string(state_name(row.state))) + "}";
 }
 
 }  // namespace
+
+std::string engine_json(const TableMap& map, const EngineTable& engines)
+{
+    if (map.engine() < 0) return "null";
+    return "{" + json_member("number", map.engine()) + ", " +
+           json_member("name", json_string(engines.engines[map.engine()].name)) + "}";
+}
 
 void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,
                       std::string_view file_name)
 {
     const GameImage& image = map.image;
-    std::string text = "{\n  " + member("file", json_string(file_name)) + ",\n  " +
-                       member("size", map.file_size) + ",\n  ";
-    if (map.engine() < 0) {
-        text += member("engine", "null") + ",\n  " + member("header", "null") + ",\n  ";
-    } else {
-        text += member("engine", "{" + member("number", map.engine()) + ", " +
-                                     member("name", json_string(engines.engines[map.engine()].name)) + "}") +
+    std::string text = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
+                       json_member("size", map.file_size) + ",\n  ";
+    text += json_member("engine", engine_json(map, engines)) + ",\n  ";
+    if (map.engine() < 0)
+        text += json_member("header", "null") + ",\n  ";
+    else
+        text += json_member("header", "{" + json_member("I", image.I) + ", " + json_member("A", image.A) + ", " +
+                                          json_member("W", image.W) + ", " + json_member("R", image.R) + ", " +
+                                          json_member("L", image.L) + ", " + json_member("M", image.M) + ", " +
+                                          json_member("skip markers", image.skip_markers) + "}") +
                 ",\n  ";
-        text += member("header", "{" + member("I", image.I) + ", " + member("A", image.A) + ", " +
-                                     member("W", image.W) + ", " + member("R", image.R) + ", " +
-                                     member("L", image.L) + ", " + member("M", image.M) + ", " +
-                                     member("skip markers", image.skip_markers) + "}") +
-                ",\n  ";
-    }
     text += json_string("tables") + ": [";
     for (std::size_t k = 0; k < map.rows.size(); ++k)
         text += (k ? ",\n    " : "\n    ") + row_object(map.rows[k]);
     text += map.rows.empty() ? "],\n  " : "\n  ],\n  ";
-    text += member("trailing", map.trailing) + ",\n  ";
-    text += member("overlap", map.overlap ? "true" : "false") + ",\n  ";
-    text += member("conversion",
-                   "{" + member("status", map.conversion.empty() ? 0 : 1) + ", " +
-                       member("message", map.conversion.empty() ? "null" : json_string(map.conversion)) +
-                       ", " + member("complete", map.stops ? "false" : "true") + "}") +
+    text += json_member("trailing", map.trailing) + ",\n  ";
+    text += json_member("overlap", map.overlap ? "true" : "false") + ",\n  ";
+    text += json_member("conversion",
+                        "{" + json_member("status", map.conversion.empty() ? 0 : 1) + ", " +
+                            json_member("message", map.conversion.empty() ? "null" : json_string(map.conversion)) +
+                            ", " + json_member("complete", map.stops ? "false" : "true") + "}") +
             ",\n  ";
-    text += member("whole", map.whole() ? "true" : "false") + "\n}\n";
+    text += json_member("whole", map.whole() ? "true" : "false") + "\n}\n";
     out.write(text);
 }

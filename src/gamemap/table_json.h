@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class OutputSink;
@@ -9,3 +10,6 @@ struct TableMap;
 // The table map as one JSON document (the keys are in docs/gamemap.md).
 void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,
                       std::string_view file_name);
+
+// The "engine" value of the JSON forms: its number and name, or null.
+std::string engine_json(const TableMap& map, const EngineTable& engines);

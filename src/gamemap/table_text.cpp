@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gamemap/escape.h"
 #include "image/engines.h"
 #include "image/table_map.h"
 #include "writer/output_sink.h"
@@ -48,9 +49,8 @@ std::string number(std::int64_t value)
 void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& engines,
                       std::string_view file_name)
 {
-    out.write("file        ");
-    out.write(file_name);
-    out.write(", " + number(map.file_size) + " bytes\n");
+    // Escaped as in the JSON, so that no name can split the line.
+    out.write("file        " + json_text(file_name) + ", " + number(map.file_size) + " bytes\n");
     if (map.engine() < 0) {
         out.write("engine      none: no engine marker where any engine puts one\n");
     } else {
