@@ -20,10 +20,11 @@ using testing_support::run_gamemap;
 using testing_support::ScratchDir;
 
 const std::string kUsage =
-    "Usage: gamemap [options] IMAGE\n"
-    "Maps the tables of a text adventure game image.\n"
+    "Usage: gamemap [options] IMAGE...\n"
+    "Maps the tables of text adventure game images, one after another.\n"
     "  -j, --json         the table map as one JSON document\n"
     "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
+    "  -s, --summary      one line for each image and a count; with -j, as JSON\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
     "  -h, --help         show this text\n"
     "  -V, --version      show the version\n"
@@ -77,7 +78,16 @@ const OptionCase kOptionCases[] = {
     {"o without its file", {"game", "-o"}, "", usage_error("gamemap: option requires an argument -- 'o'\n"), 2},
     {"o with an empty name", {"-o", "", "game"}, "", usage_error("gamemap: an empty name after -o\n"), 2},
     {"no image", {}, "", usage_error("gamemap: no IMAGE named\n"), 2},
-    {"two images", {"game", "damaged"}, "", usage_error("gamemap: one IMAGE at a time: damaged\n"), 2},
+    {"two images, each under its header", {"game", "--", "-odd"},
+     "==> game <==\n" + kExampleMap + "\n==> -odd <==\nfile        -odd" + kExampleMap.substr(kExampleMap.find(',')), "",
+     0},
+    {"summary and rooms", {"-sr", "game"}, "", usage_error("gamemap: --summary and --rooms exclude each other\n"), 2},
+    {"the summary of one image",
+     {"-s", "game"},
+     "game  6142  0 (Velmoran)     whole             -                      converts every table\n"
+     "1 image: 1 whole, 0 damaged, 0 not game images, 0 unreadable\n",
+     "",
+     0},
     {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"a folder", {"."}, "", "gamemap: .: not a regular file\n", 2},
     {"a pipe, which is not waited on", {"pipe"}, "", "gamemap: pipe: not a regular file\n", 2},
@@ -85,6 +95,10 @@ const OptionCase kOptionCases[] = {
      "gamemap: game is the image itself; not writing over it\n", 2},
     {"a link to the image as output", {"-o", "link", "game"}, "",
      "gamemap: link is the image itself; not writing over it\n", 2},
+    {"the output is the last of the images", {"-o", "link", "damaged", "nothere", "game"}, "",
+     "gamemap: link is the image itself; not writing over it\n", 2},
+    {"an output over no image that can be read is not made", {"-o", "map", "nothere"}, "",
+     "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"an output that cannot be opened", {"-o", "nodir/map", "game"}, "",
      "gamemap: cannot open nodir/map: No such file or directory\n", 2},
     {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full\n", 2},
@@ -120,6 +134,9 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     for (const auto& [name, contents] : c.files) {
         ASSERT_TRUE(dir.exists(name)) << name;
         EXPECT_EQ(dir.read(name), contents) << name;
+    }
+    if (c.status == 2) {
+        EXPECT_FALSE(dir.exists("map"));
     }
     EXPECT_EQ(dir.read("game"), game);
 }
@@ -241,6 +258,7 @@ TEST(Gamemap, EachMessageIsInTheManual)
 {
     const DiagnosticCase cases[] = {
         {"no IMAGE named", {}},
+        {"summary and rooms", {"-s", "-r", "game"}},
         {"an empty name after -o", {"-o", "", "game"}},
         {"cannot open a missing image", {"nothere"}},
         {"not a regular file", {"."}},

@@ -1,15 +1,18 @@
 #include "gamemap/gamemap.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
+#include "gamemap/escape.h"
+#include "gamemap/file_probe.h"
 #include "gamemap/options.h"
+#include "gamemap/progress.h"
 #include "gamemap/room_graph.h"
 #include "gamemap/room_json.h"
 #include "gamemap/room_model.h"
+#include "gamemap/summary.h"
 #include "gamemap/table_json.h"
 #include "gamemap/table_text.h"
 #include "image/engines.h"
@@ -21,76 +24,219 @@ namespace {
 
 constexpr int kBadRun = 2;
 
-struct Streams {
-    OutputSink& out;
-    OutputSink& err;
-    std::string invocation;
+// One run over the images named, in order. Nothing is kept of an image
+// once it is printed but its class, for the closing count.
+class MapRun {
+public:
+    MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation);
 
-    int fail(const std::string& message)
-    {
-        err.write(invocation + ": " + message + "\n");
-        return kBadRun;
-    }
+    // The exit status: 2 when an image could not be read or an output
+    // could not be written, else 1 when an image is damaged or cannot be
+    // converted, else 0.
+    int run();
+
+private:
+    bool output_is_an_image();
+    void map_image(const std::string& name);
+    void write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out);
+    void cannot_map(const std::string& name, const std::string& message);
+    OutputSink* output();
+    void next_in_array(OutputSink& out);
+    void note(const std::string& message);
+    void end(int status) { status_ = std::max(status_, status); }
+
+    const MapOptions& options_;
+    OutputSink& standard_output_;
+    OutputSink& err_;
+    const std::string invocation_;
+    const bool many_;
+    EngineTable engines_;
+    ProgressLine progress_;
+    SummaryColumns columns_;
+    SummaryCount count_;
+    std::unique_ptr<OutputSink> file_;
+    bool output_lost_ = false;  // it could not be created, or a write failed
+    bool array_open_ = false;
+    bool mapped_any_ = false;
+    int status_ = 0;
 };
 
-std::string reason()
+EngineTable engine_table()
 {
-    return std::strerror(errno);
+    EngineTable engines;
+    setupengines(engines);
+    return engines;
 }
 
-// Maps the image in the form asked for; the exit status.
-int map_image(const MapOptions& options, Streams& streams)
+// The progress line goes only to a terminal, and not to the one the maps go to.
+bool progress_shown(const MapOptions& options, const OutputSink& out, const OutputSink& err)
+{
+    return options.images.size() > 1 && is_terminal(err.fd()) && (!options.output.empty() || !is_terminal(out.fd()));
+}
+
+MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation)
+    : options_(options), standard_output_(out), err_(err), invocation_(invocation),
+      many_(options.images.size() > 1), engines_(engine_table()),
+      progress_(err, invocation, options.images.size(), progress_shown(options, out, err)), columns_(engines_)
+{
+}
+
+int MapRun::run()
+{
+    if (output_is_an_image()) return kBadRun;
+    for (std::size_t k = 0; k < options_.images.size() && !output_lost_; ++k) {
+        map_image(options_.images[k]);
+        progress_.done(k + 1);
+        if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
+    }
+    const bool closing = array_open_ || (options_.summary && !options_.json());
+    if (OutputSink* out = closing && !output_lost_ ? output() : nullptr) {
+        if (array_open_) out->write(options_.summary ? "\n]\n" : "]\n");
+        if (options_.summary && !options_.json()) out->write(count_.line());
+    }
+    progress_.erase();
+    if (file_ && !file_->close()) {
+        note("cannot write " + options_.output);
+        end(kBadRun);
+    }
+    return status_;
+}
+
+// Never empty an image that is to be mapped, under any name. The aligned
+// summary learns its column widths on the same pass.
+bool MapRun::output_is_an_image()
+{
+    const bool aligned = options_.summary && !options_.json();
+    if (options_.output.empty() && !aligned) return false;
+    const FileProbe output = probe_file(options_.output);
+    for (const std::string& name : options_.images) {
+        const FileProbe image = probe_file(name);
+        if (!options_.output.empty() && output.same_file(image)) {
+            note(options_.output + " is the image itself; not writing over it");
+            return true;
+        }
+        if (aligned) columns_.fit(name, image.regular ? image.size : 0);
+    }
+    return false;
+}
+
+void MapRun::map_image(const std::string& name)
 {
     // Only a regular file has a size to map against; and opening a pipe
     // would wait for a writer.
-    struct stat image;
-    if (::stat(options.image.c_str(), &image) != 0)
-        return streams.fail("cannot open " + options.image + ": " + reason());
-    if (!S_ISREG(image.st_mode)) return streams.fail(options.image + ": not a regular file");
+    const FileProbe probe = probe_file(name);
+    if (probe.error != 0) return cannot_map(name, "cannot open " + name + ": " + error_text(probe.error));
+    if (!probe.regular) return cannot_map(name, name + ": not a regular file");
     ReadHandle handle;
-    if (!handle.open(options.image)) return streams.fail("cannot open " + options.image + ": " + reason());
+    if (!handle.open(name)) return cannot_map(name, "cannot open " + name + ": " + error_text(errno));
+    const TableMap map = map_tables(handle, engines_);
+    if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    // The output is created only once an image could be read.
+    OutputSink* out = output();
+    if (!out) return;
+    write_map(name, handle, map, *out);
+    if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    end(map.whole() ? 0 : 1);
+}
 
-    std::unique_ptr<OutputSink> output_file;
-    if (!options.output.empty()) {
-        // Never empty the image that is to be mapped, under any name.
-        struct stat out;
-        if (::stat(options.output.c_str(), &out) == 0 && out.st_dev == image.st_dev &&
-            out.st_ino == image.st_ino)
-            return streams.fail(options.output + " is the image itself; not writing over it");
-        output_file = OutputSink::create_file(options.output);
-        if (!output_file) return streams.fail("cannot open " + options.output + ": " + reason());
+void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out)
+{
+    if (options_.summary) {
+        const ImageSummary summary = summarize(map, engines_, name);
+        count_.add(summary.kind);
+        if (options_.json()) {
+            next_in_array(out);
+            out.write("  " + summary_json(summary));
+        } else {
+            out.write(summary_line(summary, columns_));
+        }
+        return;
     }
-    OutputSink& out = output_file ? *output_file : streams.out;
-
-    EngineTable engines;
-    setupengines(engines);
-    const TableMap map = map_tables(handle, engines);
-    switch (options.form) {
-    case MapForm::table_text: write_table_text(out, map, engines, options.image); break;
-    case MapForm::table_json: write_table_json(out, map, engines, options.image); break;
+    switch (options_.form) {
+    case MapForm::table_text:
+        // Headers as head(1) and tail(1) write them.
+        if (many_) out.write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+        write_table_text(out, map, engines_, name);
+        break;
+    case MapForm::table_json:
+        if (many_) next_in_array(out);
+        write_table_json(out, map, engines_, name);
+        break;
     case MapForm::room_graph:
     case MapForm::room_json: {
         const RoomModel rooms = read_rooms(handle, map);
-        if (!rooms.nothing_to_draw.empty())
-            streams.err.write(streams.invocation + ": " + options.image + ": nothing to draw: " +
-                              rooms.nothing_to_draw + "\n");
-        if (options.form == MapForm::room_graph)
-            write_room_graph(out, rooms, map, engines, options.image);
-        else
-            write_room_json(out, handle, rooms, map, engines, options.image);
+        if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
+        if (options_.form == MapForm::room_graph) {
+            write_room_graph(out, rooms, map, engines_, name);
+        } else {
+            if (many_) next_in_array(out);
+            write_room_json(out, handle, rooms, map, engines_, name);
+        }
         break;
     }
     }
-    if (handle.read_failed()) return streams.fail("cannot read " + options.image);
-    if (output_file && !output_file->close()) return streams.fail("cannot write " + options.output);
-    return map.whole() ? 0 : 1;
+    mapped_any_ = true;
+}
+
+// An image that cannot be read: its message, and in a summary or an array
+// its place.
+void MapRun::cannot_map(const std::string& name, const std::string& message)
+{
+    note(message);
+    end(kBadRun);
+    const bool has_place = options_.summary || (many_ && options_.json());
+    OutputSink* out = has_place ? output() : nullptr;
+    if (!out) return;
+    if (options_.summary) {
+        count_.add(ImageClass::unreadable);
+        const ImageSummary summary = unreadable(name, message);
+        if (options_.json()) {
+            next_in_array(*out);
+            out->write("  " + summary_json(summary));
+        } else {
+            out->write(summary_line(summary, columns_));
+        }
+    } else {
+        next_in_array(*out);
+        out->write("{\n  " + json_member("file", json_string(name)) + ",\n  " +
+                   json_member("error", json_string(message)) + "\n}\n");
+    }
+}
+
+// The output file is created at its first use, so that a run that maps
+// nothing leaves no empty file behind; nullptr when it cannot be.
+OutputSink* MapRun::output()
+{
+    if (options_.output.empty()) return &standard_output_;
+    if (!file_ && !output_lost_) {
+        file_ = OutputSink::create_file(options_.output);
+        if (!file_) {
+            note("cannot open " + options_.output + ": " + error_text(errno));
+            end(kBadRun);
+            output_lost_ = true;
+        }
+    }
+    return file_.get();
+}
+
+void MapRun::next_in_array(OutputSink& out)
+{
+    out.write(array_open_ ? ",\n" : "[\n");
+    array_open_ = true;
+}
+
+void MapRun::note(const std::string& message)
+{
+    progress_.erase();
+    err_.write(invocation_ + ": " + message + "\n");
+    err_.flush();
 }
 
 }  // namespace
 
 int run_gamemap(int argc, char** argv, OutputSink& standard_output, OutputSink& standard_error)
 {
-    Streams streams{standard_output, standard_error, argc > 0 && argv[0] ? argv[0] : "gamemap"};
+    const std::string invocation = argc > 0 && argv[0] ? argv[0] : "gamemap";
     MapOptions options;
     int status;
     if (auto ending = parse_map_options(argc, argv, options)) {
@@ -98,9 +244,12 @@ int run_gamemap(int argc, char** argv, OutputSink& standard_output, OutputSink& 
         standard_error.write(ending->err);
         status = ending->status;
     } else {
-        status = map_image(options, streams);
+        status = MapRun(options, standard_output, standard_error, invocation).run();
     }
-    if (!standard_output.flush()) status = streams.fail("cannot write standard output");
+    if (!standard_output.flush()) {
+        standard_error.write(invocation + ": cannot write standard output\n");
+        status = kBadRun;
+    }
     standard_error.flush();
     return status;
 }

@@ -2,14 +2,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class MapForm { table_text, table_json, room_graph, room_json };
 
 // What gamemap's command line asks for.
 struct MapOptions {
     MapForm form = MapForm::table_text;
-    std::string image;
+    bool summary = false;  // a line for each image instead of its map
+    std::vector<std::string> images;  // in the order named, at least one
     std::string output;  // empty: standard output
+
+    bool json() const { return form == MapForm::table_json || form == MapForm::room_json; }
 };
 
 // How a parse that does not go on ends: what goes to standard output

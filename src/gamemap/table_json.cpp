@@ -26,6 +26,13 @@ std::string engine_json(const TableMap& map, const EngineTable& engines)
            json_member("name", json_string(engines.engines[map.engine()].name)) + "}";
 }
 
+std::string conversion_json(const TableMap& map)
+{
+    return "{" + json_member("status", map.conversion.empty() ? 0 : 1) + ", " +
+           json_member("message", map.conversion.empty() ? "null" : json_string(map.conversion)) + ", " +
+           json_member("complete", map.stops ? "false" : "true") + "}";
+}
+
 void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,
                       std::string_view file_name)
 {
@@ -47,11 +54,7 @@ void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& e
     text += map.rows.empty() ? "],\n  " : "\n  ],\n  ";
     text += json_member("trailing", map.trailing) + ",\n  ";
     text += json_member("overlap", map.overlap ? "true" : "false") + ",\n  ";
-    text += json_member("conversion",
-                        "{" + json_member("status", map.conversion.empty() ? 0 : 1) + ", " +
-                            json_member("message", map.conversion.empty() ? "null" : json_string(map.conversion)) +
-                            ", " + json_member("complete", map.stops ? "false" : "true") + "}") +
-            ",\n  ";
+    text += json_member("conversion", conversion_json(map)) + ",\n  ";
     text += json_member("whole", map.whole() ? "true" : "false") + "\n}\n";
     out.write(text);
 }

@@ -13,3 +13,7 @@ void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& e
 
 // The "engine" value of the JSON forms: its number and name, or null.
 std::string engine_json(const TableMap& map, const EngineTable& engines);
+
+// The "conversion" value: the status, the message and whether it converts
+// every table.
+std::string conversion_json(const TableMap& map);

@@ -46,6 +46,13 @@ std::string number(std::int64_t value)
 
 }  // namespace
 
+std::string conversion_text(const TableMap& map)
+{
+    if (map.conversion.empty()) return "converts every table";
+    if (map.stops) return "stops: " + map.conversion;
+    return "converts every table, then: " + map.conversion;
+}
+
 void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& engines,
                       std::string_view file_name)
 {
@@ -71,11 +78,6 @@ void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& e
         out.write("\n");
         if (map.overlap) out.write("overlap     a table of negative size: the tables overlap\n");
     }
-    if (map.conversion.empty())
-        out.write("conversion  converts every table\n");
-    else if (map.stops)
-        out.write("conversion  stops: " + map.conversion + "\n");
-    else
-        out.write("conversion  converts every table, then: " + map.conversion + "\n");
+    out.write("conversion  " + conversion_text(map) + "\n");
     out.write(map.whole() ? "whole       yes\n" : "whole       no\n");
 }
