@@ -7,7 +7,11 @@
 //     of the same image (gamemap) beside its conversion;
 //   - gameconv's peak resident memory for a 1 MiB and for the large image;
 //   - a batch of 2,000 small images of about 20 KB, converted one by one,
-//     beside `cat` of the same files, and the system calls of one of each.
+//     beside `cat` of the same files, and the system calls of one of each;
+//   - a collection of 10,000 small images summed up by one `gamemap
+//     --summary`, beside one `cat` over the same files and 10,000 single
+//     gamemap runs, and the summary's peak memory beside that of a run over
+//     a hundredth of them.
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working.
 
@@ -37,7 +41,7 @@ struct Sample {
 // Runs argv (found on PATH) with standard input from in_path (when given)
 // and standard output to out_path.
 Sample run_once(const std::vector<std::string>& argv, const std::string& in_path,
-                const std::string& out_path)
+                const std::string& out_path, int expected_status = 0)
 {
     auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -60,7 +64,7 @@ Sample run_once(const std::vector<std::string>& argv, const std::string& in_path
     Sample sample;
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sample.peak_kb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
         std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
         std::exit(1);
     }
@@ -74,12 +78,12 @@ double median(std::vector<double> values)
 }
 
 Sample median_run(int runs, const std::vector<std::string>& argv, const std::string& in_path,
-                  const std::string& out_path)
+                  const std::string& out_path, int expected_status = 0)
 {
     std::vector<double> times;
     long peak = 0;
     for (int r = 0; r < runs; ++r) {
-        Sample s = run_once(argv, in_path, out_path);
+        Sample s = run_once(argv, in_path, out_path, expected_status);
         times.push_back(s.seconds);
         peak = std::max(peak, s.peak_kb);
     }
@@ -152,6 +156,12 @@ void warm(const std::string& path)
     run_once({"cat", path}, "", "/dev/null");
 }
 
+// Reads many files once, with cat's own argument vector.
+void warm_all(const std::vector<std::string>& cat)
+{
+    run_once(cat, "", "/dev/null");
+}
+
 // Makes every image of the benchmark in a child process, so that this one
 // stays small: a forked child starts with its parent's resident memory,
 // which would count in every peak measured and slow every fork.
@@ -209,10 +219,12 @@ int main(int argc, char** argv)
     const int count = quick ? 256 : 65536;
     const std::size_t length = quick ? 40 : 1366;
     const int batch = quick ? 100 : 2000;
+    const int collection = quick ? 300 : 10000;
     auto large = [&](int engine, const char* ending) {
         return work + "/large" + std::to_string(engine) + ending;
     };
     auto small = [&](int k) { return work + "/small" + std::to_string(k) + ".gam"; };
+    auto member = [&](int k) { return work + "/collection/" + std::to_string(k) + ".gam"; };
     const std::string one_mib = work + "/one-mib.gam";
 
     in_child([&] {
@@ -224,6 +236,12 @@ int main(int argc, char** argv)
         write_file(one_mib, image::build_image(make_game(0, quick ? 16 : 256, 1366).game));
         for (int k = 0; k < batch; ++k)
             write_file(small(k), image::build_image(make_game(k % 4, 5, 1000 + k % 200).game));
+        std::filesystem::create_directories(work + "/collection");
+        for (int k = 0; k < collection; ++k) {
+            std::string bytes = image::build_image(make_game(k % 4, 3, 100 + k % 50).game);
+            if (k % 10 == 9) bytes.resize(bytes.size() - 40);  // a damaged one now and then
+            write_file(member(k), bytes);
+        }
     });
 
     std::printf("gameconv benchmark%s: medians of %d runs\n\n", quick ? " (quick)" : "", runs);
@@ -292,6 +310,36 @@ int main(int argc, char** argv)
                     strace_summary({"cat", small(0)}, work).c_str());
         for (int k = 0; k < batch; ++k) std::filesystem::remove(small(k));
         std::filesystem::remove(work + "/strace.txt");
+    }
+
+    // The collection: one summary over every image against cat over the
+    // same files, and against a run of gamemap for each.
+    {
+        std::uintmax_t total = 0;
+        std::vector<std::string> summary = {gamemap, "--summary"}, cat = {"cat"}, hundredth = summary;
+        for (int k = 0; k < collection; ++k) {
+            total += std::filesystem::file_size(member(k));
+            summary.push_back(member(k));
+            cat.push_back(member(k));
+            if (k % 100 == 9) hundredth.push_back(member(k));
+        }
+        warm_all(cat);
+        // gamemap's status says the collection holds damaged images.
+        Sample map = median_run(runs, summary, "", "/dev/null", 1);
+        Sample all = median_run(runs, cat, "", "/dev/null");
+        Sample few = median_run(runs, hundredth, "", "/dev/null", 1);
+        double singles = 0;
+        for (int k = 0; k < collection; ++k)
+            singles += run_once({gamemap, "--summary", member(k)}, "", "/dev/null", k % 10 == 9 ? 1 : 0).seconds;
+        std::printf("\ncollection of %d images of %.1f KB on average, to /dev/null:\n", collection,
+                    static_cast<double>(total) / 1000.0 / collection);
+        std::printf("  one gamemap --summary %.3fs, one cat %.3fs, %d single gamemap runs %.3fs\n", map.seconds,
+                    all.seconds, collection, singles);
+        std::printf("  summary/cat %.2fx, singles/summary %.1fx (%.0f us an image in one run)\n",
+                    map.seconds / all.seconds, singles / map.seconds, map.seconds / collection * 1e6);
+        std::printf("  peak resident memory: %ld KiB over %d images, %ld KiB over %zu\n", map.peak_kb, collection,
+                    few.peak_kb, hundredth.size() - 2);
+        std::filesystem::remove_all(work + "/collection");
     }
     return 0;
 }

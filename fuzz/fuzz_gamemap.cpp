@@ -1,9 +1,10 @@
 // libFuzzer target: the fuzzer's bytes are a game image, mapped in-process by
-// gamemap in each of its four forms, and every map is checked: its rows
-// follow one another as the conversion reads them, each state agrees with
-// the row's start, end and the file's size, the JSON parses and says what
-// the map says, the room graph is well-formed DOT, the rooms as JSON are the
-// rooms the graph draws, and no output grows beyond what the file can hold.
+// gamemap in each of its four forms and summed up, and every map is checked:
+// its rows follow one another as the conversion reads them, each state
+// agrees with the row's start, end and the file's size, the JSON parses and
+// says what the map says, the room graph is well-formed DOT, the rooms as
+// JSON are the rooms the graph draws, the summary says what the map says,
+// and no output grows beyond what the file can hold.
 
 #include <nlohmann/json.hpp>
 
@@ -132,6 +133,18 @@ void check_room_json(const std::string& text, const std::string& dot)
     if (listed != drawn) invariant_broken("the JSON's rooms are not the graph's", text.substr(0, 400));
 }
 
+// A summary of the image named twice: two objects that say what the map says.
+void check_summary(const std::string& text, const TableMap& map)
+{
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_array() || json.size() != 2)
+        invariant_broken("summary JSON that does not parse", text.substr(0, 400));
+    const char* state = map.engine() < 0 ? "not a game image" : map.whole() ? "whole" : "damaged";
+    for (const auto& line : json)
+        if (line["size"] != map.file_size || line["state"] != state || line != json[0])
+            invariant_broken("a summary that says other than the map", line.dump());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -160,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run json = run({"gamemap", "--json", image});
     const Run graph = run({"gamemap", "-r", image});
     const Run rooms = run({"gamemap", "-rj", image});
-    for (const Run* r : {&text, &json})
+    const Run summary = run({"gamemap", "-sj", image, image});
+    for (const Run* r : {&text, &json, &summary})
         if (r->status != status || !r->err.empty()) invariant_broken("status or message", r->err);
     // A graph with no node says why, and only then.
     const bool empty = graph.out.find("\n  r1 [") == std::string::npos;
@@ -175,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_json(json.out, map);
     check_dot(graph.out);
     check_room_json(rooms.out, graph.out);
+    check_summary(summary.out, map);
     if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
     return 0;
 }
