@@ -135,7 +135,12 @@ void MapRun::map_image(const std::string& name)
     OutputSink* out = output();
     if (!out) return;
     write_map(name, handle, map, *out);
-    if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    // The rooms are read again while they are written; the image has its
+    // place in the output already.
+    if (handle.read_failed()) {
+        note("cannot read " + name);
+        return end(kBadRun);
+    }
     end(map.whole() ? 0 : 1);
 }
 
