@@ -274,13 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Standard output on a full disk: the run stops at the next record after
     // the first buffer fails, whatever the counts ask for, and says so on
-    // standard error.
+    // standard error; before the engine is known it carries no text yet.
     {
         FullDisk full;
         Capture full_err;
         std::size_t blocks = 0;
-        if (run({"gameconv", image}, full, full_err, &blocks) != 1 ||
-            full_err.text != "gameconv: cannot write outfile\n")
+        const std::string failure = map.engine() >= 0 ? "gameconv: cannot write outfile\n"
+                                                      : "gameconv: cannot write standard output\n";
+        if (run({"gameconv", image}, full, full_err, &blocks) != 1 || full_err.text != failure)
             invariant_broken("standard output on a full disk", full_err.text);
         if (blocks > 2) invariant_broken("a full disk did not stop the run", std::to_string(blocks));
     }

@@ -76,12 +76,11 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
             }
         } else if (settings.infile.empty()) {
             settings.infile = word;
-        } else if (!settings.output_file) {
+        } else if (!settings.outfile) {
             // Never create or empty the very file that is to be converted.
             if (is_input(word, settings.infile))
                 return settings.failure("%s: outfile is the input file; aborting\n");
-            settings.output_file = OutputSink::create_file(word);
-            if (!settings.output_file) return settings.failure("%s: Cannot open outfile; aborting\n");
+            settings.outfile = word;
         } else {
             return with_usage(settings,
                               format_message("%s: Invalid argument: %s\n", name, word.c_str()));
@@ -89,13 +88,9 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
     }
     if (settings.infile.empty())
         return with_usage(settings, format_message("%s: No input file specified\n", name));
-    // Creating the output file may have made the input name one (the words
-    // "new new"), and a later '-' may have named the output file as input.
-    if (settings.output_file) {
-        struct stat out, in;
-        if (::fstat(settings.output_file->fd(), &out) == 0 &&
-            ::stat(settings.infile.c_str(), &in) == 0 && same_file(out, in))
-            return settings.failure("%s: outfile is the input file; aborting\n");
-    }
+    // A later '-' may have named the output file as input. When neither
+    // name exists there is nothing to protect: the input cannot be opened.
+    if (settings.outfile && is_input(*settings.outfile, settings.infile))
+        return settings.failure("%s: outfile is the input file; aborting\n");
     return std::nullopt;
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "writer/ending.h"
-#include "writer/output_sink.h"
 
 // What the command line decides.
 struct Settings {
     std::string invocation;  // argv[0], at the head of every message
     std::string infile;      // empty until an input name is given
-    // The output file when one is named; the database text goes to
-    // standard output otherwise.
-    std::unique_ptr<OutputSink> output_file;
+    // The output file's name when one is given; the database text goes to
+    // standard output otherwise. Nothing here opens it.
+    std::optional<std::string> outfile;
     bool verbose = false;
     bool headers = false;
 
@@ -23,9 +21,9 @@ struct Settings {
     }
 };
 
-// Reads the words after argv[0] into settings, opening the output file when
-// one is named. An ending when the run ends here; nothing when it goes on,
-// and then infile is non-empty.
+// Reads the words after argv[0] into settings. An ending when the run ends
+// here; nothing when it goes on, and then infile is non-empty and outfile,
+// when named, is not the input under any name.
 std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings);
 
 // The usage text, its first line naming the program as invoked.

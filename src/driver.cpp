@@ -1,6 +1,8 @@
 #include "driver.h"
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 #include "command_line.h"
 #include "image/engines.h"
@@ -26,39 +28,73 @@ struct Inputs {
         input1.close();
         input2.close();
     }
+
+    // The ending of a run whose reads failed, nothing when none did: bytes
+    // that could not be read are no end of the file.
+    std::optional<Ending> read_failure(const PhaseOutput& out) const
+    {
+        for (const ReadHandle* input : {&input1, &input2})
+            if (input->read_failed())
+                return out.failure("%s: cannot read input file: %s\n", std::strerror(input->read_error()));
+        return std::nullopt;
+    }
+};
+
+// Where the database text goes: the output file, created only once the
+// input's engine is known, or standard output.
+struct Destination {
+    OutputSink& standard_output;
+    std::unique_ptr<OutputSink> file;
+    bool opened = false;  // the database text has a destination
+
+    OutputSink& text() { return file ? *file : standard_output; }
 };
 
 // The run from the opening of the input to the comment block. Both read
-// handles are closed when this returns, before the output.
-Ending convert(const Settings& settings, const PhaseOutput& out)
+// handles are closed when this returns, before the output. A run that ends
+// before the engine is known opens no output, so it leaves an existing file
+// as it was.
+Ending convert(const Settings& settings, OutputSink* progress, Destination& destination)
 {
     EngineTable table;
     setupengines(table);
 
-    out.note("Opening files...\n");
+    // Until the output is open, nothing but progress lines and the ending.
+    const PhaseOutput before_text{destination.standard_output, progress, settings.invocation};
+    before_text.note("Opening files...\n");
     Inputs inputs;
     ReadHandle& input1 = inputs.input1;
     ReadHandle& input2 = inputs.input2;
-    if (!input1.open(settings.infile)) return out.failure("%s: Cannot open input file\n");
-    if (!input2.open(settings.infile)) return out.failure("%s: Cannot open input file\n");
+    if (!input1.open(settings.infile)) return before_text.failure("%s: Cannot open input file\n");
+    if (!input2.open(settings.infile)) return before_text.failure("%s: Cannot open input file\n");
 
-    out.note("Checking version of file...\n");
+    before_text.note("Checking version of file...\n");
     GameImage image;
     image.engine = find_version(input1, table, image);
-    if (image.engine < 0) return out.failure("%s: Cannot understand the engine!\n");
+    if (auto failed = inputs.read_failure(before_text)) return *failed;
+    if (image.engine < 0) return before_text.failure("%s: Cannot understand the engine!\n");
     const char* engine_name = table.engines[image.engine].name;
-    out.note(format_message("Engine: %s\n", engine_name));
+    before_text.note(format_message("Engine: %s\n", engine_name));
+
+    if (settings.outfile) {
+        destination.file = OutputSink::create_file(*settings.outfile);
+        if (!destination.file) return before_text.failure("%s: Cannot open outfile; aborting\n");
+    }
+    destination.opened = true;
+    const PhaseOutput out{destination.text(), progress, settings.invocation};
 
     out.note("Finding header...\n");
     if (!input1.seek(image.HEADER_START)) return out.failure("%s: cannot find header\n");
     readheader(input1, image);
+    if (auto failed = inputs.read_failure(out)) return *failed;
     write_header_block(image, settings.headers, out);
     if (settings.headers) return Ending{};
 
     using Phase = std::function<std::optional<Ending>()>;
     // In the order of the blocks they write. Once a write of the database
     // text has failed, each phase stops at its next record or text and the
-    // run ends after it; the closing reports the failure.
+    // run ends after it; the closing reports the failure. A read that failed
+    // ends the run when its phase ends.
     const Phase phases[] = {
         [&]() -> std::optional<Ending> {
             out.note("Finding data...\n");
@@ -73,7 +109,9 @@ Ending convert(const Settings& settings, const PhaseOutput& out)
         [&] { return place_comments(image, out); },
     };
     for (const Phase& phase : phases) {
-        if (auto ending = phase()) return *ending;
+        const std::optional<Ending> ending = phase();
+        if (auto failed = inputs.read_failure(out)) return *failed;
+        if (ending) return *ending;
         if (out.text.failed()) return Ending{1, ""};
     }
     if (image.text_cut_short) return out.failure("%s: game image ends inside a text\n");
@@ -88,26 +126,23 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
     settings.invocation = argc > 0 && argv[0] ? argv[0] : "gameconv";
 
     Ending ending;
-    if (auto parsed = parse_arguments(argc, argv, settings)) {
+    Destination destination{standard_output, nullptr};
+    if (auto parsed = parse_arguments(argc, argv, settings))
         ending = *parsed;
-    } else {
-        OutputSink& text = settings.output_file ? *settings.output_file : standard_output;
-        const PhaseOutput out{text, settings.verbose ? &standard_output : nullptr,
-                              settings.invocation};
-        ending = convert(settings, out);
-    }
+    else
+        ending = convert(settings, settings.verbose ? &standard_output : nullptr, destination);
     standard_output.write(ending.message);
 
     // The output file closes after the input handles; a write, flush or close
     // that failed means the database text is not whole.
     int status = ending.status;
-    if (settings.output_file && !settings.output_file->close()) {
+    if (destination.file && !destination.file->close()) {
         standard_output.write(settings.failure("%s: cannot write outfile\n").message);
         status = 1;
     }
     if (!standard_output.flush()) {
-        const char* what = settings.output_file ? "%s: cannot write standard output\n"
-                                                : "%s: cannot write outfile\n";
+        const bool carries_text = destination.opened && !destination.file;
+        const char* what = carries_text ? "%s: cannot write outfile\n" : "%s: cannot write standard output\n";
         standard_error.write(settings.failure(what).message);
         status = 1;
     }

@@ -32,32 +32,46 @@ struct ParseCase {
     int status;
     // Files that must exist afterwards, with their contents.
     std::vector<std::pair<std::string, std::string>> files = {};
+    // Files that must not exist afterwards.
+    std::vector<std::string> absent = {};
 };
 
 // Every case runs in a folder that holds the worked example as "in" and a
-// copy of it as "game"; "nothere" exists nowhere.
+// copy of it as "game", and an earlier output as "keep"; "nothere" exists
+// nowhere.
 const std::string kConverted = samples::worked_example_text;
 const std::string kHeaderOnly = samples::header_only_text();
+const std::string kKept = "an earlier conversion\n";
+const std::string kUpToEngine = "Opening files...\nChecking version of file...\nEngine: Velmoran\n";
 
 const ParseCase kParseCases[] = {
     {"no words", {}, "gameconv: No input file specified\n" + kUsage, 1},
     {"a lone hyphen holds no flag", {"-"}, "gameconv: No input file specified\n" + kUsage, 1},
     {"flag h", {"-h"}, kUsage, 0},
     {"flag ?", {"-?"}, kUsage, 0},
-    {"h wins over the words after it", {"in", "out", "-h"}, kUsage, 0, {{"out", ""}}},
+    {"h wins over the words after it and creates no output", {"in", "out", "-h"}, kUsage, 0, {}, {"out"}},
+    {"h leaves an existing output as it was", {"in", "keep", "-h"}, kUsage, 0, {{"keep", kKept}}},
+    {"the quotation leaves an existing output as it was", {"in", "keep", "-q"}, kQuote, 0, {{"keep", kKept}}},
     {"h ends the cluster before q", {"-hq"}, kUsage, 0},
     {"q ends the cluster before h", {"-qh"}, kQuote, 0},
     {"the quotation", {"-q", "in"}, kQuote, 0},
     {"flags are lower case", {"-V", "in"}, "gameconv: Invalid flag: -V\n" + kUsage, 1},
     {"a cluster acts up to the bad flag", {"-vx", "in"}, "gameconv: Invalid flag: -x\n" + kUsage, 1},
-    {"a file word after the output file", {"in", "out", "extra"},
-     "gameconv: Invalid argument: extra\n" + kUsage, 1, {{"out", ""}}},
+    {"a file word after the output file creates no output", {"in", "out", "extra"},
+     "gameconv: Invalid argument: extra\n" + kUsage, 1, {}, {"out"}},
+    {"a file word after the output file leaves it as it was", {"in", "keep", "extra"},
+     "gameconv: Invalid argument: extra\n" + kUsage, 1, {{"keep", kKept}}},
+    {"a bad flag after the output file leaves it as it was", {"in", "keep", "-x"},
+     "gameconv: Invalid flag: -x\n" + kUsage, 1, {{"keep", kKept}}},
     {"an output file that cannot be opened", {"in", "nodir/out"},
      "gameconv: Cannot open outfile; aborting\n", 1},
+    {"the output is opened right after the engine is known", {"-v", "in", "nodir/out"},
+     kUpToEngine + "gameconv: Cannot open outfile; aborting\n", 1},
     {"an empty output name cannot be opened", {"in", ""}, "gameconv: Cannot open outfile; aborting\n", 1},
     {"an empty first file word names nothing", {"", "in"}, kConverted, 0},
     {"the input name", {"in"}, kConverted, 0},
     {"the output file", {"in", "out"}, "", 0, {{"out", kConverted}}},
+    {"an existing output file is written over", {"in", "keep"}, "", 0, {{"keep", kConverted}}},
     {"flags between the file words", {"in", "-v", "out"},
      "Opening files...\nChecking version of file...\nEngine: Velmoran\nFinding header...\n"
      "Number of items =\t1\nNumber of actions =\t0\nNumber of words =\t1\nNumber of rooms =\t1\n"
@@ -78,21 +92,31 @@ const ParseCase kParseCases[] = {
      "gameconv: No input file specified\n" + kUsage, 1},
     {"-- with no word left keeps the input name", {"in", "--"}, kConverted, 0},
     {"a missing input", {"nothere"}, "gameconv: Cannot open input file\n", 1},
-    {"a missing input leaves the output created and empty", {"nothere", "out"},
-     "gameconv: Cannot open input file\n", 1, {{"out", ""}}},
-    {"an unrecognised file", {"unknown", "out"}, "gameconv: Cannot understand the engine!\n", 1,
-     {{"out", ""}}},
+    {"a missing input creates no output", {"nothere", "out"}, "gameconv: Cannot open input file\n", 1, {},
+     {"out"}},
+    {"a missing input leaves an existing output as it was", {"nothere", "keep"},
+     "gameconv: Cannot open input file\n", 1, {{"keep", kKept}}},
+    {"an unrecognised file creates no output", {"unknown", "out"},
+     "gameconv: Cannot understand the engine!\n", 1, {}, {"out"}},
+    // The two names swapped: the image named as output survives (the
+    // fixture holds "game" to it).
+    {"the names swapped leave the image as it was", {"unknown", "game"},
+     "gameconv: Cannot understand the engine!\n", 1},
+    {"a folder as input", {"folder", "keep"}, "gameconv: cannot read input file: Is a directory\n", 1,
+     {{"keep", kKept}}},
     {"the input as its own output", {"in", "in"}, "gameconv: outfile is the input file; aborting\n", 1},
     {"a hard link to the input as output", {"in", "link"},
      "gameconv: outfile is the input file; aborting\n", 1},
     {"a symbolic link to the input as output", {"in", "symlink"},
      "gameconv: outfile is the input file; aborting\n", 1},
-    {"the output named as input afterwards", {"nothere", "out2", "--", "out2"},
+    // The check after the last word finds the output to be the input: the
+    // fixture holds "game" to its bytes.
+    {"the output named as input afterwards", {"nothere", "game", "--", "game"},
      "gameconv: outfile is the input file; aborting\n", 1},
-    // The output word creates "new", which the input word names: the check
-    // after the last word finds them the same file, and "new" stays empty.
-    {"an output word that creates the input", {"new", "new"},
-     "gameconv: outfile is the input file; aborting\n", 1, {{"new", ""}}},
+    {"neither name exists: nothing to protect", {"nothere", "out2", "--", "out2"},
+     "gameconv: Cannot open input file\n", 1, {}, {"out2"}},
+    {"one missing name as input and output", {"new", "new"}, "gameconv: Cannot open input file\n", 1, {},
+     {"new"}},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
@@ -111,6 +135,8 @@ TEST_P(ParseTest, EndsAsGiven)
     dir.write("game", game);
     dir.write("-v", game);
     dir.write("unknown", std::string(8000, 'x'));
+    dir.write("keep", kKept);
+    std::filesystem::create_directory(dir.file("folder"));
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
     std::filesystem::create_symlink("in", dir.file("symlink"));
 
@@ -125,8 +151,10 @@ TEST_P(ParseTest, EndsAsGiven)
         ASSERT_TRUE(dir.exists(name)) << name;
         EXPECT_EQ(dir.read(name), contents) << name;
     }
-    // The input survives every run, whatever the output names.
+    for (const std::string& name : c.absent) EXPECT_FALSE(dir.exists(name)) << name;
+    // The images survive every run, whatever the output names.
     EXPECT_EQ(dir.read("in"), game);
+    EXPECT_EQ(dir.read("game"), game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ParseTest, ::testing::ValuesIn(kParseCases),

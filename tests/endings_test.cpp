@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 
 #include "expected_text.h"
@@ -201,6 +203,48 @@ TEST(Endings, AnOutputThatCannotBeWrittenIsAFailure)
     EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
     EXPECT_EQ(dir.read("out"), samples::worked_example_text);
     EXPECT_EQ(result.status, 1);
+
+    // No database text was on its way: what failed is standard output.
+    result = run_gameconv({"gameconv", "-h"}, dir, "/dev/full");
+    EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+// Inputs that open but cannot be read as a file: each is named for what it
+// is, at recognition, at once, and the output named with it stays as it was.
+struct UnreadableCase {
+    const char* shows;
+    std::string command;  // for sh, in a folder with the worked example as "in"
+    std::string out;
+};
+
+TEST(Endings, AnInputThatCannotBeReadIsNamed)
+{
+    const UnreadableCase cases[] = {
+        {"a folder", "gameconv folder keep", "gameconv: cannot read input file: Is a directory\n"},
+        {"a folder, verbose", "gameconv -v folder keep",
+         "Opening files...\nChecking version of file...\ngameconv: cannot read input file: Is a directory\n"},
+        // Opened without waiting for a writer; the timeout only keeps a
+        // fault from hanging the suite.
+        {"a FIFO that nothing writes to", "mkfifo fifo && timeout 20 gameconv fifo keep",
+         "gameconv: cannot read input file: Illegal seek\n"},
+        {"a pipe", "cat in | gameconv /dev/stdin keep", "gameconv: cannot read input file: Illegal seek\n"},
+    };
+    // Found on the PATH, so that it is invoked as "gameconv".
+    const std::string path = std::filesystem::path(GAMECONV_BINARY).parent_path().string();
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("in", image::build_image(samples::worked_example()));
+        dir.write("keep", "an earlier conversion\n");
+        ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+        const std::string command = "PATH='" + path + "':\"$PATH\"; " + c.command;
+        auto result = testing_support::run_program("/bin/sh", {"sh", "-c", command}, dir);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(dir.read("keep"), "an earlier conversion\n");
+    }
 }
 
 // With the disk full, a run of the largest counts stops at the next record

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "image/read_handle.h"
 #include "program_runner.h"
 
@@ -79,6 +82,40 @@ TEST(ReadHandle, PeekShowsTheBufferedBytesFromThePosition)
     }
     EXPECT_EQ(total, 700003u);
     EXPECT_EQ(handle.tell(), 700003);
+}
+
+TEST(ReadHandle, KnowsWhenAReadMetTheEnd)
+{
+    ScratchDir dir;
+    dir.write("f", "ab");
+    ReadHandle handle;
+    ASSERT_TRUE(handle.open(dir.file("f")));
+    EXPECT_EQ(handle.read_word(), 'a' + 256 * 'b');
+    EXPECT_FALSE(handle.met_end());  // the last byte is no end
+    EXPECT_EQ(handle.read_byte(), -1);
+    EXPECT_TRUE(handle.met_end());
+    ASSERT_TRUE(handle.seek(0));  // positioning starts afresh
+    EXPECT_FALSE(handle.met_end());
+    std::size_t count;
+    handle.peek(count);
+    handle.advance(count);
+    handle.peek(count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(handle.met_end());
+    EXPECT_FALSE(handle.read_failed());
+}
+
+TEST(ReadHandle, AFailedReadIsNoEnd)
+{
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ReadHandle handle;
+    ASSERT_TRUE(handle.open(dir.file("folder")));
+    EXPECT_EQ(handle.read_byte(), -1);
+    EXPECT_EQ(handle.read_byte(), -1);  // reads on as if the file ended
+    EXPECT_TRUE(handle.read_failed());
+    EXPECT_EQ(handle.read_error(), EISDIR);
+    EXPECT_FALSE(handle.met_end());
 }
 
 TEST(ReadHandle, OpeningAMissingFileFails)

@@ -24,7 +24,8 @@ ReadHandle::~ReadHandle()
 bool ReadHandle::open(const std::string& name)
 {
     close();
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO would wait for a writer; a regular file ignores the flag.
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
     struct stat info;
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
@@ -32,7 +33,8 @@ bool ReadHandle::open(const std::string& name)
     else
         size_ = std::numeric_limits<std::int64_t>::max();
     pos_ = block_start_ = block_end_ = 0;
-    read_failed_ = false;
+    read_error_ = 0;
+    met_end_ = false;
     return true;
 }
 
@@ -46,7 +48,16 @@ bool ReadHandle::seek(std::int64_t offset)
 {
     if (offset < 0) return false;
     pos_ = offset;
+    met_end_ = false;
     return true;
+}
+
+// fill() at the end: false, and the end noted unless a read failed, since
+// a handle that failed only reads as if its file ended there.
+bool ReadHandle::at_end()
+{
+    if (read_error_ == 0) met_end_ = true;
+    return false;
 }
 
 int ReadHandle::read_byte_slow()
@@ -65,21 +76,22 @@ const unsigned char* ReadHandle::peek(std::size_t& count)
     return buffer_.get() + (pos_ - block_start_);
 }
 
-// Reads the block that holds the current position; false at the end.
+// Reads the block that holds the current position; false at the end or
+// when the read fails.
 bool ReadHandle::fill()
 {
-    if (fd_ < 0 || pos_ >= size_) return false;
+    if (fd_ < 0 || pos_ >= size_) return at_end();
     const std::int64_t start = pos_ - pos_ % kBlockSize;
     ssize_t got;
     do {
         got = ::pread(fd_, buffer_.get(), kBlockSize, start);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) read_failed_ = true;
+    if (got < 0 && read_error_ == 0) read_error_ = errno;
     if (got <= pos_ - start) {
         // A file that ends here (or cannot be read on from here) ends here
         // for every later read too: no system call per byte beyond the end.
         size_ = got > 0 ? start + got : pos_;
-        return false;
+        return at_end();
     }
     block_start_ = start;
     block_end_ = start + got;

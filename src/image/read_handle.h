@@ -10,7 +10,8 @@
 //
 // It behaves like a binary stream: positioning anywhere at or beyond the end
 // of the file succeeds, a read there gives -1 and leaves the position where
-// it was. Positioning inside the buffered block costs no read.
+// it was. Positioning inside the buffered block costs no read. It tells a
+// read that met the end of the file from one that failed.
 class ReadHandle {
 public:
     ReadHandle();
@@ -18,6 +19,8 @@ public:
     ReadHandle(const ReadHandle&) = delete;
     ReadHandle& operator=(const ReadHandle&) = delete;
 
+    // Opens without waiting: a FIFO with no writer opens at once, and its
+    // first read fails rather than blocks.
     bool open(const std::string& name);
     void close();
 
@@ -38,13 +41,18 @@ public:
 
     // False only for a negative offset, which no stream can take.
     bool seek(std::int64_t offset);
+    // Whether a read since the handle was last positioned met the end of the
+    // file (a failed read does not count).
+    bool met_end() const { return met_end_; }
     std::int64_t tell() const { return pos_; }
     // The size of the file; for anything but a regular file, the largest
     // position, since only reading can tell where such a file ends.
     std::int64_t size() const { return size_; }
-    // Whether a read failed (rather than met the end of the file). The
-    // handle then reads as if the file ended there.
-    bool read_failed() const { return read_failed_; }
+    // Whether a read failed (rather than met the end of the file), and the
+    // error of the first that did. The handle then reads as if the file
+    // ended there, but met_end() stays as it was.
+    bool read_failed() const { return read_error_ != 0; }
+    int read_error() const { return read_error_; }
 
     // The buffered bytes from the current position on, read in when none are
     // buffered; empty at the end of the file. For scanning a block at a time.
@@ -55,6 +63,7 @@ public:
 private:
     int read_byte_slow();
     bool fill();
+    bool at_end();
 
     int fd_ = -1;
     std::unique_ptr<unsigned char[]> buffer_;
@@ -62,5 +71,6 @@ private:
     std::int64_t block_start_ = 0;  // file offset of buffer_[0]
     std::int64_t block_end_ = 0;    // file offset after the last buffered byte
     std::int64_t size_ = 0;
-    bool read_failed_ = false;
+    int read_error_ = 0;  // errno of the first failed read
+    bool met_end_ = false;
 };
