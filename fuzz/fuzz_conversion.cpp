@@ -240,8 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_text(to_stdout, map, reach.blocks, image_newlines, message);
 
     if (light) {
-        // To a file: standard output holds the message alone, and the file
-        // holds the same text as standard output did.
+        // To a file that holds an earlier output: standard output holds the
+        // message alone, and the file holds the same text as standard output
+        // did, or, when the run ends before the engine is known, what it held.
+        const std::string earlier = "an earlier output\n";
+        g_output->assign(reinterpret_cast<const std::uint8_t*>(earlier.data()), earlier.size());
         Capture file_out, file_err;
         if (run({"gameconv", image, g_output->path()}, file_out, file_err) != status)
             invariant_broken("status differs between destinations");
@@ -249,9 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             invariant_broken("messages of a run to a file", file_out.text + file_err.text);
         StreamCheck file(bound);
         g_output->read_blocks([&](const char* block, std::size_t n) { file.consume(block, n); });
-        if (file.bytes + message.size() != to_stdout.bytes ||
-            fnv(file.hash, message.data(), message.size()) != to_stdout.hash)
+        if (map.engine() < 0) {
+            if (file.head != earlier)
+                invariant_broken("a run that ends before the engine changed the output file");
+        } else if (file.bytes + message.size() != to_stdout.bytes ||
+                   fnv(file.hash, message.data(), message.size()) != to_stdout.hash) {
             invariant_broken("standard output is not the text and the message");
+        }
 
         // -v: the progress lines of every phase reached, then the message.
         Capture verbose, verbose_err;
