@@ -98,31 +98,44 @@ struct Reach {
     int notes;
 };
 
-// The reach of a run that ends with this message, or blocks -1 for a
-// message the program never gives here.
-Reach reach_for(const std::string& message, int status)
+// The reach of a run that stops at this failure (as the table map gives
+// it, less the program's name; empty for none), or blocks -1 for a failure
+// the program never stops at.
+Reach reach_of_stop(const std::string& stop)
 {
     struct Known {
         const char* text;
         Reach reach;
     };
     static const Known known[] = {
-        {"gameconv: Cannot understand the engine!\n", {0, 0}},
-        {"gameconv: cannot find header\n", {0, 0}},
-        {"gameconv: cannot convert Ostrabane engine\n", {1, 1}},
-        {"gameconv: cannot find data\n", {1, 1}},
-        {"gameconv: cannot find verbs\n", {2, 3}},
-        {"gameconv: cannot find nouns\n", {2, 3}},
-        {"gameconv: game image ends inside the vocabulary\n", {2, 3}},
-        {"gameconv: cannot find room descriptions\n", {3, 4}},
-        {"gameconv: cannot find room exits\n", {3, 4}},
-        {"gameconv: cannot find item locations\n", {5, 6}},
-        {"gameconv: game image ends inside a text\n", {7, 7}},
+        {"Cannot understand the engine!", {0, 0}},
+        {"cannot find header", {0, 0}},
+        {"cannot convert Ostrabane engine", {1, 1}},
+        {"cannot find data", {1, 1}},
+        {"cannot find verbs", {2, 3}},
+        {"cannot find nouns", {2, 3}},
+        {"game image ends inside the vocabulary", {2, 3}},
+        {"cannot find room descriptions", {3, 4}},
+        {"cannot find room exits", {3, 4}},
+        {"cannot find item locations", {5, 6}},
     };
-    if (message.empty()) return status == 0 ? Reach{7, 7} : Reach{-1, 0};
+    if (stop.empty()) return Reach{7, 7};
     for (const auto& k : known)
-        if (message == k.text) return status == 1 ? k.reach : Reach{-1, 0};
+        if (stop == k.text) return k.reach;
     return Reach{-1, 0};
+}
+
+// Whether the run may end with this message and status: a stop, or the
+// first table that the end of the file cut, wherever the run stopped.
+bool known_ending(const std::string& message, int status)
+{
+    static const char* const cut_tables[] = {"the header", "the exits", "the actions", "a text", "the item locations"};
+    if (message.empty()) return status == 0;
+    if (status != 1) return false;
+    for (const char* table : cut_tables)
+        if (message == std::string("gameconv: game image ends inside ") + table + "\n") return true;
+    return message.compare(0, 10, "gameconv: ") == 0 && message.back() == '\n' &&
+           reach_of_stop(message.substr(10, message.size() - 11)).blocks >= 0;
 }
 
 // The number of lines of the first `blocks` blocks of the database text.
@@ -221,8 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
     const std::string map_message = map.conversion.empty() ? "" : "gameconv: " + map.conversion + "\n";
-    const Reach predicted = reach_for(map_message, map_message.empty() ? 0 : 1);
-    const bool light = predicted.blocks >= 0 && expected_lines(map.engine(), map.image, predicted.blocks) <= kLightLines;
+    // Where the conversion stops; its ending names the first cut table
+    // instead when there is one.
+    const Reach reach = reach_of_stop(map.stop);
+    if (reach.blocks < 0) invariant_broken("the map stops where the conversion never does", map.stop);
+    const bool light = expected_lines(map.engine(), map.image, reach.blocks) <= kLightLines;
 
     // Standard output: the database text, then the message.
     StreamCheck to_stdout(bound, light);
@@ -231,12 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0 && status != 1) invariant_broken("exit status", std::to_string(status));
     if (!err.text.empty()) invariant_broken("standard error", err.text);
     std::string message = status == 1 ? to_stdout.last_line() : "";
-    Reach reach = reach_for(message, status);
-    if (reach.blocks < 0) invariant_broken("unknown ending", message);
+    if (!known_ending(message, status)) invariant_broken("unknown ending", message);
 
-    // The table map knows how the conversion ends.
+    // The table map knows how the conversion ends, and the text shows where
+    // it stopped.
     if (message != map_message) invariant_broken("the map and the conversion disagree", message + " / " + map_message);
-    if (map.stops != (reach.blocks < 7)) invariant_broken("the map and the conversion disagree on the stop");
     check_text(to_stdout, map, reach.blocks, image_newlines, message);
 
     if (light) {
@@ -293,12 +308,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (blocks > 2) invariant_broken("a full disk did not stop the run", std::to_string(blocks));
     }
 
-    // The header-only run: progress lines and the header end line, or the
-    // same early failure.
+    // The header-only run: progress lines and the header end line, and the
+    // header named when the end of the file cuts it; or the same early
+    // failure.
     Capture headers, headers_err;
     const int headers_status = run({"gameconv", "-s", image}, headers, headers_err);
     if (map.engine() >= 0) {
-        if (headers_status != 0 || headers.text != progress_lines(map, engines, Reach{1, 0}) + " \n")
+        const TableRow* header = map.row("header");
+        const bool cut = header->intact < header->entries;
+        const std::string ending = cut ? "gameconv: game image ends inside the header\n" : "";
+        if (headers_status != (cut ? 1 : 0) ||
+            headers.text != progress_lines(map, engines, Reach{1, 0}) + " \n" + ending)
             invariant_broken("header-only run", headers.text);
     } else if (headers.text != "Opening files...\nChecking version of file...\n" + message) {
         invariant_broken("header-only run of an unrecognised image", headers.text);

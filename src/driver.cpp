@@ -87,8 +87,15 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     if (!input1.seek(image.HEADER_START)) return out.failure("%s: cannot find header\n");
     readheader(input1, image);
     if (auto failed = inputs.read_failure(out)) return *failed;
+    // Where the run ends (a failure, the header alone, the last block) a
+    // read that met the end of the file makes the ending, naming the first
+    // table it cut: the image is not whole, whatever else stopped the run.
+    auto ending_at = [&](Ending ending) {
+        if (!image.cut_inside) return ending;
+        return out.failure("%s: game image ends inside %s\n", image.cut_inside);
+    };
     write_header_block(image, settings.headers, out);
-    if (settings.headers) return Ending{};
+    if (settings.headers) return ending_at(Ending{});
 
     using Phase = std::function<std::optional<Ending>()>;
     // In the order of the blocks they write. Once a write of the database
@@ -111,11 +118,10 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     for (const Phase& phase : phases) {
         const std::optional<Ending> ending = phase();
         if (auto failed = inputs.read_failure(out)) return *failed;
-        if (ending) return *ending;
+        if (ending) return ending_at(*ending);
         if (out.text.failed()) return Ending{1, ""};
     }
-    if (image.text_cut_short) return out.failure("%s: game image ends inside a text\n");
-    return Ending{};
+    return ending_at(Ending{});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct ConversionCase {
     Game game;
     std::string after_header;  // standard output after the header block
     int status = 0;
+    std::string header = "";  // the header block of an image that cuts it short
 };
 
 using samples::with;
@@ -49,6 +50,7 @@ const std::string kOneAction = numbers({0, 0, 0, 0, 0, 0, 0, 0}) + "\n";
 const std::size_t kData0 = 5607;
 const std::string kVocabularyFailure = "gameconv: game image ends inside the vocabulary\n";
 const std::string kTextFailure = "gameconv: game image ends inside a text\n";
+const std::string kActionsFailure = "gameconv: game image ends inside the actions\n";
 
 std::vector<ConversionCase> conversion_cases()
 {
@@ -106,7 +108,15 @@ std::vector<ConversionCase> conversion_cases()
                   g.packed = {{5, 0, {}}};
                   g.size = 6886 + 2;
               }),
-         numbers({5, -257, -257, -257, -257, -257, -257, -257}) + zeros(8) + "\n" + kVocabularyFailure, 1},
+         numbers({5, -257, -257, -257, -257, -257, -257, -257}) + zeros(8) + "\n" + kActionsFailure, 1},
+        // The vocabulary check that stops the run names the first table cut.
+        {"an image that ends inside a plain action record",
+         with(base(0),
+              [](Game& g) {
+                  g.actions = {{1, 2, 3, 4, 5, 6, 7, 8}};
+                  g.size = kData0 + 5;
+              }),
+         numbers({1, 2, 3 - 256, -257, -257, -257, -257, -257}) + "\n" + kActionsFailure, 1},
         {"engine 2 with A = 0 places the vocabulary at the action table",
          with(base(2),
               [](Game& g) {
@@ -192,7 +202,7 @@ std::vector<ConversionCase> conversion_cases()
                   g.size = kData0 + 16 + 8 + 5 + 3;
               }),
          kOneAction + kVocabulary + numbers({1, 2, 3, -1, -1, -1}) + quoted({"Hall"}) + "\n" + quoted({""}) +
-             "\n" + "\"\" -1 \n\n" + comments(0) + kTextFailure,
+             "\n" + "\"\" -1 \n\n" + comments(0) + "gameconv: game image ends inside the exits\n",
          1},
 
         // Messages, items and comments.
@@ -219,7 +229,21 @@ std::vector<ConversionCase> conversion_cases()
                   g.items = {{"A", 1}, {"B", 2}};
                   g.size = kData0 + 16 + 8 + 8 + 2 + 4 + 1;
               }),
-         kOneAction + kVocabulary + kRooms + kMessages + "\"A\" 1 \n\"B\" -1 \n" + "\n" + comments(0)},
+         kOneAction + kVocabulary + kRooms + kMessages + "\"A\" 1 \n\"B\" -1 \n" + "\n" + comments(0) +
+             "gameconv: game image ends inside the item locations\n",
+         1},
+        // Header words 8 to 11 lie beyond the end and read -257: entries of
+        // -256 bytes, no messages, and an action record beyond the end too.
+        // The header, the first cut, is named.
+        {"an image that ends inside its header converts to the end",
+         with(base(1),
+              [](Game& g) {
+                  g.entries = {{2, 0}};
+                  g.size = 6701 + 7 * 2;
+              }),
+         repeat(" -257 \n", 8) + "\n" + quoted({"", ""}) + "\n" + numbers({0, 0, 0, 0, 0, 0}) + quoted({""}) +
+             "\n\n" + "\"\" 0 \n\n" + comments(0) + "gameconv: game image ends inside the header\n",
+         1, numbers({0, 0, 0, 0, 0, 0, 0, 0, -257, -257, -257, -257}) + " \n"},
         {"trailing data is never read",
          with(samples::worked_example(), [](Game& g) { g.trailing = std::string("\x01junk\"\0", 7); }),
          samples::worked_example_text.substr(header_block(samples::worked_example()).size())},
@@ -248,7 +272,7 @@ TEST_P(ConversionTest, WritesTheDatabaseText)
     testing_support::ScratchDir dir;
     dir.write("game", image::build_image(c.game));
     auto result = testing_support::run_gameconv({"gameconv", "game"}, dir);
-    EXPECT_EQ(result.out, header_block(c.game) + c.after_header);
+    EXPECT_EQ(result.out, (c.header.empty() ? header_block(c.game) : c.header) + c.after_header);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, c.status);
 }

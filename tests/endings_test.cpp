@@ -146,7 +146,8 @@ TEST(Endings, Engine4IsRefusedAfterItsHeaderBlock)
 
 // An engine-1 image cut after its seventh header word: the word length and
 // the words after it read as -257, and the offsets after the verb table go
-// below the start of the file.
+// below the start of the file. The run names the header, where the damage
+// is, rather than the table it could not position.
 Game cut_after_seventh_word(int words)
 {
     Game game;
@@ -168,7 +169,8 @@ TEST(Endings, NounsBeforeTheStartOfTheFile)
     dir.write("game", image::build_image(cut_after_seventh_word(65535)));
     auto result = run_gameconv({"gameconv", "-v", "game", "out"}, dir);
     EXPECT_EQ(result.out.substr(result.out.find("Finding data")),
-              "Finding data...\nConverting actions...\nConverting words...\ngameconv: cannot find nouns\n");
+              "Finding data...\nConverting actions...\nConverting words...\n"
+              "gameconv: game image ends inside the header\n");
     EXPECT_EQ(dir.read("out"), cut_header(65535) + repeat(" -257 \n", 8) + "\n");
     EXPECT_EQ(result.status, 1);
 }
@@ -181,7 +183,18 @@ TEST(Endings, RoomsBeforeTheStartOfTheFile)
     dir.write("game", image::build_image(cut_after_seventh_word(19)));
     auto result = run_gameconv({"gameconv", "game"}, dir);
     EXPECT_EQ(result.out, cut_header(19) + repeat(" -257 \n", 8) + "\n" + repeat("\"\"\n", 40) + "\n" +
-                              "gameconv: cannot find room descriptions\n");
+                              "gameconv: game image ends inside the header\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST(Endings, AHeaderOnlyRunNamesACutHeader)
+{
+    ScratchDir dir;
+    dir.write("game", image::build_image(cut_after_seventh_word(19)));
+    auto result = run_gameconv({"gameconv", "-s", "game", "out"}, dir);
+    EXPECT_EQ(result.out.substr(result.out.find("Word length")),
+              "Word length =\t-257\nNumber of messages =\t-257\ngameconv: game image ends inside the header\n");
+    EXPECT_EQ(dir.read("out"), " \n");
     EXPECT_EQ(result.status, 1);
 }
 

@@ -90,6 +90,9 @@ std::vector<Row> beyond_at(std::int64_t p, std::initializer_list<const char*> ta
 constexpr std::int64_t kA0 = 5607 + 16;  // where base(0)'s action table ends
 const char kVocabulary[] = "game image ends inside the vocabulary";
 const char kText[] = "game image ends inside a text";
+const char kActions[] = "game image ends inside the actions";
+const char kExits[] = "game image ends inside the exits";
+const char kHeader[] = "game image ends inside the header";
 
 std::vector<MapCase> map_cases()
 {
@@ -130,14 +133,14 @@ std::vector<MapCase> map_cases()
          kEngine0 + std::vector<Row>{{"actions", 5607, kA0, 1, 0, "cut"},
                                      {"verbs", kA0, kA0 + 4, 1, 0, "beyond"},
                                      {"nouns", kA0 + 4, kA0 + 8, 1, 0, "beyond"}},
-         kVocabulary, true},
+         kActions, true},
         {"the end of the file cuts a packed action",
          sized(with(base(2), [](Game& g) { g.packed = {{1, 0x01, {2}}, {3, 0x45, {4, 5, 6, 7, 8, 9, 10}}}; }),
                6886 + 5 + 4),
          std::vector<Row>{{"marker", 398, 402, 1, 1, "whole"}, {"header", 6862, 6884, 11, 11, "whole"},
                           {"actions", 6886, 6895, 2, 1, "cut"}, {"verbs", 6895, 6899, 1, 0, "beyond"},
                           {"nouns", 6899, 6903, 1, 0, "beyond"}},
-         kVocabulary, true},
+         kActions, true},
         {"the end of the file cuts the verb table", sized(base(0), kA0 + 2),
          kEngine0 + std::vector<Row>{{"actions", 5607, kA0, 1, 1, "whole"},
                                      {"verbs", kA0, kA0 + 4, 1, 0, "cut"},
@@ -162,7 +165,7 @@ std::vector<MapCase> map_cases()
                                      {"room texts", kA0 + 8, kA0 + 10, 1, 1, "whole"},
                                      {"exits", kA0 + 10, kA0 + 13, 1, 0, "cut"}} +
              beyond_at(kA0 + 13, {"messages", "item texts", "item locations"}),
-         kText},
+         kExits},
         {"the end of the file cuts the second message",
          sized(with(base(0), [](Game& g) { g.messages = {"M1", "M2"}; }), kA0 + 20),
          kEngine0 + std::vector<Row>{{"actions", 5607, kA0, 1, 1, "whole"},
@@ -174,12 +177,13 @@ std::vector<MapCase> map_cases()
          kEngine0 + std::vector<Row>{{"item texts", kA0 + 18, kA0 + 21, 2, 1, "cut"},
                                      {"item locations", kA0 + 21, kA0 + 21, 2, 0, "beyond"}},
          kText},
-        // The conversion reads -1 for the missing location and ends with
-        // status 0; the map says the image is not whole.
+        // The conversion reads -1 for the missing location, converts to the
+        // end and says where the image ends.
         {"the end of the file cuts the item locations",
          sized(with(base(0), [](Game& g) { g.items = {{"I", 0}, {"J", 0}}; }), kA0 + 23),
          kEngine0 + std::vector<Row>{{"item texts", kA0 + 18, kA0 + 22, 2, 2, "whole"},
-                                     {"item locations", kA0 + 22, kA0 + 23, 2, 1, "cut"}}},
+                                     {"item locations", kA0 + 22, kA0 + 23, 2, 1, "cut"}},
+         "game image ends inside the item locations"},
 
         // Counts that point past the end. R = 65535 reads every later byte
         // as room texts: R, six empty ones from the exits, M, I and one from
@@ -206,7 +210,7 @@ std::vector<MapCase> map_cases()
                           {"actions", 6725, 6741, 1, 0, "beyond"},
                           {"verbs", 6741, 6741 - 41 * 256, 41, 0, "beyond"},
                           {"nouns", 6741 - 41 * 256, 6741 - 82 * 256, 41, 0, "before"}},
-         "cannot find nouns", true, false, 0, true},
+         kHeader, true, false, 0, true},
         {"a room text table before the start of the file",
          sized(with(base(1), [](Game& g) { g.entries = {{2, 0}, {3, 19}}; }), 6701 + 14),
          std::vector<Row>{{"marker", 397, 401, 1, 1, "whole"},
@@ -215,13 +219,13 @@ std::vector<MapCase> map_cases()
                           {"verbs", 6741, 6741 - 20 * 256, 20, 0, "beyond"},
                           {"nouns", 6741 - 20 * 256, 6741 - 40 * 256, 20, 20, "whole"},
                           {"room texts", 6741 - 40 * 256, 6741 - 40 * 256, 1, 0, "before"}},
-         "cannot find room descriptions", true, false, 0, true},
+         kHeader, true, false, 0, true},
 
         // Found by the fuzzer. A header wholly beyond the end reads every
         // count as -257: tables of -256 entries, which the conversion reads
-        // nothing of and so finds no text cut short, and a vocabulary of
-        // -256 entries of -256 bytes whose size comes out positive, 65536
-        // bytes that the file does not hold.
+        // nothing of, and a vocabulary of -256 entries of -256 bytes whose
+        // size comes out positive, 65536 bytes that the file does not hold.
+        // The conversion converts to the end and names the header.
         {"a header beyond the end of the file",
          sized(base(1), 6000),
          std::vector<Row>{{"marker", 397, 401, 1, 1, "whole"},
@@ -230,7 +234,7 @@ std::vector<MapCase> map_cases()
                           {"verbs", 2629, 2629 + 65536, -256, 0, "cut"},
                           {"nouns", 2629 + 65536, 2629 + 131072, -256, 0, "beyond"}} +
              beyond_at(2629 + 131072, {"room texts", "exits", "messages", "item texts", "item locations"}, -256),
-         "", false, false, 0, true},
+         kHeader, false, false, 0, true},
         {"trailing bytes after the item locations",
          with(samples::worked_example(), [](Game& g) { g.trailing = std::string("\x01junk\"\0", 7); }),
          kEngine0 + std::vector<Row>{{"actions", 5607, 5623, 1, 1, "whole"},
@@ -362,21 +366,26 @@ Trace convert_in_process(const std::string& path)
     image.engine = find_version(input1, context.table, image);
     input1.seek(image.HEADER_START);
     readheader(input1, image);
+    // The first cut table makes the ending, wherever the run stops.
+    auto named = [&] {
+        if (image.cut_inside) trace.message = std::string("game image ends inside ") + image.cut_inside;
+        return trace;
+    };
     if (image.engine < 0 || !find_data(image)) {
         trace.stopped = true;
-        return trace;
+        return named();
     }
     auto ended = [&](std::optional<Ending> ending) {
         if (ending) trace.message = ending->message.substr(2, ending->message.size() - 3);
         trace.stopped = ending.has_value();
         return trace.stopped;
     };
-    if (ended(convert_actions(input1, image, context.out))) return trace;
+    if (ended(convert_actions(input1, image, context.out))) return named();
     trace.ends["actions"] = image.verb_offset;
-    if (ended(convert_words(input1, input2, image, context.out))) return trace;
+    if (ended(convert_words(input1, input2, image, context.out))) return named();
     trace.ends["verbs"] = image.noun_offset;
     trace.ends["nouns"] = image.room_offset;
-    if (ended(convert_rooms(input1, input2, image, context.out))) return trace;
+    if (ended(convert_rooms(input1, input2, image, context.out))) return named();
     trace.ends["room texts"] = input1.tell();
     trace.ends["exits"] = input2.tell();
     convert_messages(input2, image, context.out);
@@ -384,8 +393,7 @@ Trace convert_in_process(const std::string& path)
     convert_items(input1, input2, image, context.out);
     trace.ends["item texts"] = input1.tell();
     trace.ends["item locations"] = input2.tell();
-    if (image.text_cut_short) trace.message = "game image ends inside a text";
-    return trace;
+    return named();
 }
 
 TEST(TableMap, AgreesWithTheConversion)
@@ -400,8 +408,8 @@ TEST(TableMap, AgreesWithTheConversion)
         setupengines(engines);
         const TableMap map = map_tables(handle, engines);
         const Trace trace = convert_in_process(dir.file("game"));
-        EXPECT_EQ(map.stops, trace.stopped);
-        if (map.engine() >= 0 && map.engine() != kRefusedEngine) {
+        EXPECT_EQ(map.stops(), trace.stopped);
+        if (map.engine() >= 0 && (map.engine() != kRefusedEngine || map.image.cut_inside)) {
             EXPECT_EQ(map.conversion, trace.message);
         }
         for (const auto& [table, end] : trace.ends) {

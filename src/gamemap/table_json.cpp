@@ -30,7 +30,7 @@ std::string conversion_json(const TableMap& map)
 {
     return "{" + json_member("status", map.conversion.empty() ? 0 : 1) + ", " +
            json_member("message", map.conversion.empty() ? "null" : json_string(map.conversion)) + ", " +
-           json_member("complete", map.stops ? "false" : "true") + "}";
+           json_member("complete", map.stops() ? "false" : "true") + "}";
 }
 
 void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,

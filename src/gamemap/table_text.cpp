@@ -49,7 +49,7 @@ std::string number(std::int64_t value)
 std::string conversion_text(const TableMap& map)
 {
     if (map.conversion.empty()) return "converts every table";
-    if (map.stops) return "stops: " + map.conversion;
+    if (map.stops()) return "stops: " + map.conversion;
     return "converts every table, then: " + map.conversion;
 }
 

@@ -33,6 +33,14 @@ struct GameImage {
     std::int64_t noun_offset = 0;
     std::int64_t room_offset = 0;
 
-    // Set when the end of the file cut a text string short.
-    bool text_cut_short = false;
+    // The first table, in the order the conversion reads them, in which a
+    // read met the end of the file, named as the run's ending names it ("the
+    // header", "the actions", "a text", "the exits", "the item locations");
+    // null while every read found its byte.
+    const char* cut_inside = nullptr;
+
+    void note_cut(const char* table)
+    {
+        if (!cut_inside) cut_inside = table;
+    }
 };

@@ -34,6 +34,7 @@ void readheader(ReadHandle& handle, GameImage& image)
         ++n;
     }
     image.header[12] = 0;
+    if (handle.met_end()) image.note_cut("the header");
     take_counts(image);
 }
 

@@ -3,8 +3,9 @@
 class ReadHandle;
 struct GameImage;
 
-// Reads the eleven header words from handle's position into image.header
-// and takes the header counts from them. An engine-1 header may hold the
+// Reads the eleven header words from where handle was positioned into
+// image.header and takes the header counts from them; notes a header that
+// the end of the file cuts. An engine-1 header may hold the
 // skip marker anywhere among its words: it takes no entry, moves DATA_START
 // 2 bytes on and sets clay. Engine 4 stores its words in an order of its own.
 void readheader(ReadHandle& handle, GameImage& image);

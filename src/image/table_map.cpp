@@ -101,23 +101,38 @@ TableRow packed_actions(ReadHandle& handle, std::int64_t start, std::int64_t rec
     return row;
 }
 
+// How the conversion's ending names a table of the data area when a read of
+// it meets the end of the file; null for the verbs and nouns, which it checks
+// before it reads them. (The header reader notes a cut header itself.)
+const char* cut_name(const char* table)
+{
+    static const char* const names[][2] = {
+        {"actions", "the actions"}, {"room texts", "a text"},  {"exits", "the exits"},
+        {"messages", "a text"},     {"item texts", "a text"}, {"item locations", "the item locations"},
+    };
+    for (const auto& name : names)
+        if (std::strcmp(name[0], table) == 0) return name[1];
+    return nullptr;
+}
+
 class Walk {
 public:
     Walk(TableMap& map, ReadHandle& handle) : map_(map), handle_(handle) {}
 
-    // Adds the row; false when the conversion cannot go on past it.
+    // Adds the row; false when the conversion cannot go on past it, since it
+    // cannot position a handle there. A table it reads with fewer intact
+    // entries than it has is one it reads into the end of the file.
     bool add(const TableRow& row)
     {
         map_.rows.push_back(row);
         if (row.end < row.start) map_.overlap = true;
-        return row.state != TableState::before;
+        if (row.state == TableState::before) return false;
+        if (row.intact < std::max<std::int64_t>(row.entries, 0))
+            if (const char* name = cut_name(row.table)) map_.image.note_cut(name);
+        return true;
     }
 
-    void stop(std::string message)
-    {
-        map_.conversion = std::move(message);
-        map_.stops = true;
-    }
+    void stop(std::string message) { map_.stop = std::move(message); }
 
     void data_area();
 
@@ -169,9 +184,16 @@ void Walk::data_area()
     add(locations);
 
     if (locations.state == TableState::whole) map_.trailing = std::max<std::int64_t>(size - locations.end, 0);
-    // A text table of no entries reads no text, and so none cut short.
-    for (const TableRow* text : {&room_texts, &messages, &item_texts})
-        if (text->intact < text->entries) map_.conversion = "game image ends inside a text";
+}
+
+// The conversion's ending: the first cut table when there is one, the stop
+// otherwise.
+void settle_conversion(TableMap& map)
+{
+    if (map.image.cut_inside)
+        map.conversion = std::string("game image ends inside ") + map.image.cut_inside;
+    else
+        map.conversion = map.stop;
 }
 
 }  // namespace
@@ -203,8 +225,7 @@ TableMap map_tables(ReadHandle& handle, const EngineTable& engines)
     GameImage& image = map.image;
     image.engine = find_version(handle, engines, image);
     if (image.engine < 0) {
-        map.conversion = "Cannot understand the engine!";
-        map.stops = true;
+        map.conversion = map.stop = "Cannot understand the engine!";
         return map;
     }
     const engine_def& engine = engines.engines[image.engine];
@@ -222,10 +243,10 @@ TableMap map_tables(ReadHandle& handle, const EngineTable& engines)
         walk.add(header);
         walk.add(marker);
     }
-    if (!find_data(image)) {
+    if (!find_data(image))
         walk.stop(std::string("cannot convert ") + engine.name + " engine");
-        return map;
-    }
-    walk.data_area();
+    else
+        walk.data_area();
+    settle_conversion(map);
     return map;
 }

@@ -48,10 +48,14 @@ struct TableMap {
     // The message (less the program's name) that a conversion ends with;
     // empty when it converts to the end with status 0.
     std::string conversion;
-    bool stops = false;  // the conversion stops before the last table
+    // The failure at which the conversion stops before the last table, less
+    // the program's name; empty when it writes every block. The conversion's
+    // ending names the first cut table instead when a read met the end.
+    std::string stop;
 
     // -1 when no engine is recognised; there are no rows then.
     int engine() const { return image.engine; }
+    bool stops() const { return !stop.empty(); }
     // Every table whole and a conversion that ends with status 0.
     bool whole() const;
     // The row of that name; nullptr when the map does not reach it.

@@ -41,6 +41,7 @@ std::optional<Ending> convert_actions(ReadHandle& input1, GameImage& image, cons
             for (int k = 0; k < kSlots; ++k) write_number_line(out.text, input1.read_word());
         if (image.engine == 3) write_filler(out.text, 3);
     }
+    if (input1.met_end()) image.note_cut("the actions");
     write_section_break(out.text);
     return std::nullopt;
 }
