@@ -70,7 +70,10 @@ case "$what" in
     for page in gameconv gamemap; do
       gzip -t "$prefix/share/man/man1/$page.1.gz"
     done
-    test -f "$prefix/share/doc/gameconv/database-text.md"
+    # Every document the installed README links to is installed beside it.
+    for link in $(grep -o '](docs/[^)]*)' README.md | sed 's/^](//; s/)$//'); do
+      test -f "$prefix/share/doc/gameconv/$link"
+    done
     test -f "$prefix/share/doc/gameconv/copyright"
     echo "installed programs convert and map the example"
     rm -f build/gameconv_*.deb

@@ -26,6 +26,7 @@ struct HeaderCase {
     std::int64_t data_start_moved;   // bytes DATA_START moved on
     int clay;
     std::int64_t end;                // where the handle stands afterwards
+    bool cut = false;                // noted as cut by the end of the file
 };
 
 std::string words(std::initializer_list<int> values)
@@ -61,9 +62,16 @@ const HeaderCase kHeaderCases[] = {
     {"engine 4 fourth word is the item count", 4, words({0, 0, 0, 25, 0, 0, 0, 0, 0, 0, 0}),
      {0, 25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 22},
     {"a file that ends inside the header", 0, words({1, 2, 3, 4, 5}) + "\x07",
-     {0, 1, 2, 3, 4, 5, 7 - 256, -257, -257, -257, -257, -257}, 0, 0, 11},
+     {0, 1, 2, 3, 4, 5, 7 - 256, -257, -257, -257, -257, -257}, 0, 0, 11, true},
     {"engine 4 eleventh word beyond the end", 4, words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
-     {0, 4, 3, 2, 6, 7, 8, 9, 1, 10, 5, -1}, 0, 0, 20},
+     {0, 4, 3, 2, 6, 7, 8, 9, 1, 10, 5, -1}, 0, 0, 20, true},
+    // Its second byte reads -1, so the first byte counts too:
+    // (first - 256) / 256, rounded toward zero.
+    {"engine 4 eleventh word cut after a first byte of 0", 4,
+     words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + std::string(1, '\0'), {0, 4, 3, 2, 6, 7, 8, 9, 1, 10, 5, -1}, 0,
+     0, 21, true},
+    {"engine 4 eleventh word cut after a first byte of 0x34", 4,
+     words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "\x34", {0, 4, 3, 2, 6, 7, 8, 9, 1, 10, 5, 0}, 0, 0, 21, true},
 };
 
 TEST(Header, ReadsEachEngine)
@@ -85,6 +93,7 @@ TEST(Header, ReadsEachEngine)
         EXPECT_EQ(game.DATA_START, 6725 + c.data_start_moved) << c.shows;
         EXPECT_EQ(game.clay, c.clay) << c.shows;
         EXPECT_EQ(handle.tell(), c.end) << c.shows;
+        EXPECT_STREQ(game.cut_inside, c.cut ? "the header" : nullptr) << c.shows;
     }
 }
 
