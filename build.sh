@@ -9,12 +9,14 @@
 #                        installed programs, make the Debian package, run
 #                        lintian on it, lint the manuals
 #   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg
+#   ./build.sh web       build the page that converts in the browser,
+#                        build/web/gameconv.html (Emscripten, npm ci in web/)
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-  example|test|sanitize|bench|package|svg) ;;
-  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg" >&2; exit 2 ;;
+  example|test|sanitize|bench|package|svg|web) ;;
+  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web" >&2; exit 2 ;;
 esac
 
 # Install what is missing, from Debian's packages.
@@ -35,6 +37,18 @@ case "$what" in
     ;;
   svg) command -v dot >/dev/null || missing+=(graphviz) ;;
 esac
+# The page and its browser tests: Emscripten, node and npm, and a browser
+# for the tests and the benchmark.
+case "$what" in
+  web|test|bench)
+    command -v emcc >/dev/null || missing+=(emscripten)
+    command -v node >/dev/null || missing+=(nodejs)
+    command -v npm >/dev/null || missing+=(npm)
+    ;;
+esac
+case "$what" in
+  test|bench) command -v chromium >/dev/null || [ -n "${GAMECONV_CHROMIUM:-}" ] || missing+=(chromium) ;;
+esac
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -50,6 +64,25 @@ case "$what" in
 esac
 if [ "$what" = sanitize ]; then
   exec cmake --workflow --preset sanitize
+fi
+
+# The page: the same code compiled by Emscripten (build/web-module), bundled
+# with the page's modules into one file.
+build_page() {
+  # Debian's Emscripten needs Debian's JavaScript modules, which a node of
+  # another origin does not look for.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S . -B build/web-module -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF \
+    -DGAMECONV_STATIC=OFF >/dev/null
+  cmake --build build/web-module --target gameconv_page -j "$jobs"
+  if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+    (cd web && npm ci --no-audit --no-fund)
+  fi
+  node web/build_page.mjs build/web-module/src/web/gameconv_page.js build/web/gameconv.html
+}
+if [ "$what" = web ]; then
+  build_page
+  exit 0
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
@@ -95,5 +128,8 @@ case "$what" in
     ;;
   test)
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # The page in a real browser, against the programs just built.
+    build_page
+    node --test --test-concurrency=1 web/tests/
     ;;
 esac

@@ -128,6 +128,12 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
 
 int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSink& standard_error)
 {
+    return run_conversion(argc, argv, standard_output, standard_error, standard_output);
+}
+
+int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSink& standard_error,
+                   OutputSink& messages)
+{
     Settings settings;
     settings.invocation = argc > 0 && argv[0] ? argv[0] : "gameconv";
 
@@ -137,13 +143,13 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
         ending = *parsed;
     else
         ending = convert(settings, settings.verbose ? &standard_output : nullptr, destination);
-    standard_output.write(ending.message);
+    messages.write(ending.message);
 
     // The output file closes after the input handles; a write, flush or close
     // that failed means the database text is not whole.
     int status = ending.status;
     if (destination.file && !destination.file->close()) {
-        standard_output.write(settings.failure("%s: cannot write outfile\n").message);
+        messages.write(settings.failure("%s: cannot write outfile\n").message);
         status = 1;
     }
     if (!standard_output.flush()) {

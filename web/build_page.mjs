@@ -1,0 +1,46 @@
+// Writes the one self-contained page: the compiled module and the worker
+// bundled into a string, the page's modules and @viz-js/viz bundled into one
+// script, both inlined with the styles into the HTML.
+//   node build_page.mjs MODULE.js OUT.html
+import { build } from 'esbuild';
+import { readFile, writeFile, mkdir } from 'node:fs/promises';
+import { dirname, resolve } from 'node:path';
+
+const [modulePath, outPath] = process.argv.slice(2);
+const here = dirname(new URL(import.meta.url).pathname);
+const source = (name) => resolve(here, 'src', name);
+
+// Resolves a bare name to given source text.
+const virtual = (name, contents) => ({
+  name,
+  setup(b) {
+    b.onResolve({ filter: new RegExp(`^${name}$`) }, () => ({ path: name, namespace: 'virtual' }));
+    b.onLoad({ filter: /.*/, namespace: 'virtual' }, () => contents());
+  },
+});
+
+const bundle = async (entry, plugins) => {
+  const result = await build({
+    entryPoints: [entry], bundle: true, format: 'iife', write: false, minify: true,
+    target: 'chrome100', logLevel: 'warning', plugins,
+  });
+  return result.outputFiles[0].text;
+};
+
+const worker = await bundle(source('worker/worker.js'), [
+  virtual('gameconv-module', async () => ({
+    contents: await readFile(modulePath, 'utf8'), loader: 'js', resolveDir: here,
+  })),
+]);
+const script = await bundle(source('main.js'), [
+  virtual('worker-source', () => ({ contents: `export default ${JSON.stringify(worker)};`, loader: 'js' })),
+]);
+
+const template = await readFile(source('page.html'), 'utf8');
+const style = await readFile(source('page.css'), 'utf8');
+// Inside a script element only "</script" would end it early.
+const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
+const page = template.replace('/*STYLE*/', () => style).replace('/*SCRIPT*/', () => inline(script));
+await mkdir(dirname(outPath), { recursive: true });
+await writeFile(outPath, page);
+console.log(`wrote ${outPath}, ${Buffer.byteLength(page)} bytes`);

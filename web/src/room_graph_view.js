@@ -1,0 +1,75 @@
+// The room graph: gamemap's DOT drawn as SVG by Graphviz (@viz-js/viz), a
+// room chosen by a click on its node or from the list, and the downloads of
+// the DOT and the SVG.
+import { instance } from '@viz-js/viz';
+import { saveBlob, stem } from './save_file.js';
+import { showRoom, clearRoom } from './room_panel.js';
+
+// Past this many rooms a drawing says little and takes long; the downloads
+// still hold the whole graph.
+const kMostRoomsDrawn = 600;
+
+const section = document.getElementById('rooms');
+const graph = document.getElementById('room-graph');
+const list = document.getElementById('room-list');
+let viz = null;
+
+export function clearRooms() {
+  section.hidden = true;
+  graph.replaceChildren();
+  list.replaceChildren();
+  clearRoom();
+}
+
+// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed.
+export async function showRooms(dot, json, fileName) {
+  section.hidden = false;
+  const rooms = json.status === 2 || json.out === '' ? null : JSON.parse(json.out);
+  const roomList = rooms ? rooms.rooms : [];
+  if (dot.err) graph.replaceChildren(paragraph(dot.err));
+
+  viz = viz || (await instance());
+  const svgText = viz.renderString(dot.out, { format: 'svg' });
+  document.getElementById('save-dot').onclick = () =>
+    saveBlob(new Blob([dot.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
+  document.getElementById('save-svg').onclick = () =>
+    saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
+
+  if (roomList.length > kMostRoomsDrawn) {
+    graph.append(paragraph(`${roomList.length} rooms: too many to draw here; the DOT and SVG downloads hold them all.`));
+  } else if (!rooms || roomList.length > 0) {
+    const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
+    graph.append(document.importNode(svg, true));
+  }
+
+  const select = (number) => {
+    list.value = String(number);
+    for (const node of graph.querySelectorAll('.node'))
+      node.classList.toggle('selected', nodeRoom(node) === number);
+    showRoom(rooms, number, select);
+  };
+  list.replaceChildren(...roomList.map((room) => {
+    const option = document.createElement('option');
+    option.value = String(room.room);
+    option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${room.text}`;
+    return option;
+  }));
+  list.disabled = roomList.length === 0;
+  list.onchange = () => select(Number(list.value));
+  for (const node of graph.querySelectorAll('.node')) {
+    node.addEventListener('click', () => select(nodeRoom(node)));
+  }
+  if (roomList.length > 0) select(roomList[0].room);
+}
+
+// gamemap names the node of room N "rN"; Graphviz keeps it as the title.
+function nodeRoom(node) {
+  const title = node.querySelector('title');
+  return title ? Number(title.textContent.slice(1)) : NaN;
+}
+
+function paragraph(words) {
+  const p = document.createElement('p');
+  p.textContent = words;
+  return p;
+}

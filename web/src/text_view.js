@@ -1,0 +1,47 @@
+// The database text: its first lines, its size, the button that saves it
+// whole, and the progress lines of -v and -s in a pane of their own.
+import { saveBlob, stem } from './save_file.js';
+
+const kShownLines = 60;
+const section = document.getElementById('text');
+const head = document.getElementById('text-head');
+const save = document.getElementById('save-text');
+const size = document.getElementById('text-size');
+const verbose = document.getElementById('verbose');
+const verboseLines = document.getElementById('verbose-lines');
+
+export function clearText() {
+  section.hidden = true;
+  head.textContent = '';
+  size.textContent = '';
+  save.disabled = true;
+  save.onclick = null;
+  verbose.hidden = true;
+  verboseLines.textContent = '';
+}
+
+export async function showTextHead(blob) {
+  section.hidden = false;
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const lines = decode(bytes).split('\n');
+  head.textContent = lines.slice(0, kShownLines).join('\n');
+}
+
+export function showText(result, fileName, flags) {
+  section.hidden = false;
+  size.textContent = `${result.text.size} bytes`;
+  save.disabled = false;
+  save.onclick = () => saveBlob(result.text, `${stem(fileName)}.txt`);
+  verbose.hidden = flags === '';
+  verboseLines.textContent = result.out;
+  return showTextHead(result.textHead);
+}
+
+// Game texts are bytes; most images hold ASCII or Latin-1.
+function decode(bytes) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes, { stream: true });
+  } catch {
+    return new TextDecoder('windows-1252').decode(bytes);
+  }
+}

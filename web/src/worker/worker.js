@@ -1,0 +1,55 @@
+// The worker: one run of the compiled programs on one File. It is made for
+// each run and ended by the page to cancel one, so nothing here waits.
+//
+// From the page: {file, jobs: [{name, program, flags}]}. To the page:
+//   {type: 'progress', job, done}            done: 0 to 1, of this job
+//   {type: 'text-head', blob}                the first bytes of the text
+//   {type: 'job', job, status, out, err, heap, text}   text: a Blob, gameconv only
+//   {type: 'done'}
+import createGameconv from 'gameconv-module';
+import { TextBlob } from './text_blob.js';
+import { ReadProgress } from './read_progress.js';
+
+const decoder = () => new TextDecoder('utf-8');
+
+self.onmessage = async (event) => {
+  const { file, jobs } = event.data;
+  const streams = { 1: [], 2: [], 3: [] };
+  let text = null;
+  const module = await createGameconv({
+    onStream: (stream, bytes) => streams[stream].push(bytes),
+    onText: (bytes) => {
+      text.add(bytes);
+      if (text.head.length === 1) self.postMessage({ type: 'text-head', blob: text.headBlob() });
+    },
+  });
+  let job = null;
+  const progress = new ReadProgress(file.size, (done) =>
+    self.postMessage({ type: 'progress', job: job.name, done }));
+  module.mountImage(file, (end) => progress.read(end));
+
+  for (job of jobs) {
+    streams[1] = [];
+    streams[2] = [];
+    streams[3] = [];
+    progress.start();
+    if (job.program === 'gameconv') text = new TextBlob();
+    const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
+                                [file.name, job.flags]);
+    progress.finish();
+    const joined = (parts) => {
+      const d = decoder();
+      return parts.map((part) => d.decode(part, { stream: true })).join('') + d.decode();
+    };
+    const message = {
+      type: 'job', job: job.name, status,
+      out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]), heap: module.heapBytes(),
+    };
+    if (job.program === 'gameconv') {
+      message.text = text.whole();
+      message.textHead = text.headBlob();
+    }
+    self.postMessage(message);
+  }
+  self.postMessage({ type: 'done' });
+};

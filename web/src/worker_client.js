@@ -1,0 +1,32 @@
+// A run of the worker on one File. The worker's source is inlined in the
+// page, so it starts from a Blob and the page needs no file beside it.
+// Cancelling ends the worker at once; the next run starts a new one.
+import workerSource from 'worker-source';
+
+const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+
+export class WorkerRun {
+  // handlers: {progress(job, done), textHead(blob), job(result), done(), failed(message)}
+  constructor(file, jobs, handlers) {
+    this.worker = new Worker(workerUrl);
+    this.worker.onmessage = ({ data }) => {
+      if (data.type === 'progress') handlers.progress(data.job, data.done);
+      else if (data.type === 'text-head') handlers.textHead(data.blob);
+      else if (data.type === 'job') handlers.job(data);
+      else if (data.type === 'done') {
+        this.worker.terminate();
+        handlers.done();
+      }
+    };
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.worker.terminate();
+      handlers.failed(event.message || 'the worker stopped');
+    };
+    this.worker.postMessage({ file, jobs });
+  }
+
+  cancel() {
+    this.worker.terminate();
+  }
+}
