@@ -24,7 +24,6 @@ export function showProgress(what, done) {
 
 export function endProgress(kind, words) {
   cancel.disabled = true;
-  if (kind === 'done') bar.value = 1;
   setState(kind, words);
 }
 

@@ -1,6 +1,6 @@
 // The room graph: gamemap's DOT drawn as SVG by Graphviz (@viz-js/viz), a
 // room chosen by a click on its node or from the list, and the downloads of
-// the DOT and the SVG.
+// the DOT, the SVG and the room JSON.
 import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
@@ -34,6 +34,8 @@ export async function showRooms(dot, json, fileName) {
     saveBlob(new Blob([dot.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
   document.getElementById('save-svg').onclick = () =>
     saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
+  document.getElementById('save-rooms-json').onclick = () =>
+    saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
 
   if (roomList.length > kMostRoomsDrawn) {
     graph.append(paragraph(`${roomList.length} rooms: too many to draw here; the DOT and SVG downloads hold them all.`));

@@ -1,5 +1,6 @@
 // The database text: its first lines, its size, the button that saves it
-// whole, and the progress lines of -v and -s in a pane of their own.
+// whole; and the progress lines of -v and -s in a pane of their own. A run
+// that ends before gameconv opens its output has no text to show.
 import { saveBlob, stem } from './save_file.js';
 
 const kShownLines = 60;
@@ -28,12 +29,16 @@ export async function showTextHead(blob) {
 }
 
 export function showText(result, fileName, flags) {
+  verbose.hidden = flags === '';
+  verboseLines.textContent = result.out;
+  if (result.text === null) {
+    section.hidden = true;
+    return Promise.resolve();
+  }
   section.hidden = false;
   size.textContent = `${result.text.size} bytes`;
   save.disabled = false;
   save.onclick = () => saveBlob(result.text, `${stem(fileName)}.txt`);
-  verbose.hidden = flags === '';
-  verboseLines.textContent = result.out;
   return showTextHead(result.textHead);
 }
 

@@ -6,7 +6,9 @@ Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   var device = FS.makedev(64, 0);
   FS.registerDevice(device, {
-    open: function () {},
+    open: function () {
+      Module.onTextOpened();
+    },
     close: function () {},
     write: function (stream, buffer, offset, length) {
       Module.onText(buffer.slice(offset, offset + length));

@@ -4,7 +4,11 @@
 // From the page: {file, jobs: [{name, program, flags}]}. To the page:
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-head', blob}                the first bytes of the text
-//   {type: 'job', job, status, out, err, heap, text}   text: a Blob, gameconv only
+//   {type: 'job', job, status, out, err, messages, heap, text, textHead}
+// out, err: the program's standard output and error; messages: gameconv's
+// ending; heap: the module's memory in bytes after the job; text, textHead:
+// gameconv's database text and its first bytes as Blobs, null when it
+// never opened its output.
 //   {type: 'done'}
 import createGameconv from 'gameconv-module';
 import { TextBlob } from './text_blob.js';
@@ -18,6 +22,9 @@ self.onmessage = async (event) => {
   let text = null;
   const module = await createGameconv({
     onStream: (stream, bytes) => streams[stream].push(bytes),
+    onTextOpened: () => {
+      text = new TextBlob();
+    },
     onText: (bytes) => {
       text.add(bytes);
       if (text.head.length === 1) self.postMessage({ type: 'text-head', blob: text.headBlob() });
@@ -33,7 +40,7 @@ self.onmessage = async (event) => {
     streams[2] = [];
     streams[3] = [];
     progress.start();
-    if (job.program === 'gameconv') text = new TextBlob();
+    text = null;
     const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                 [file.name, job.flags]);
     progress.finish();
@@ -46,8 +53,8 @@ self.onmessage = async (event) => {
       out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]), heap: module.heapBytes(),
     };
     if (job.program === 'gameconv') {
-      message.text = text.whole();
-      message.textHead = text.headBlob();
+      message.text = text && text.whole();
+      message.textHead = text && text.headBlob();
     }
     self.postMessage(message);
   }

@@ -1,0 +1,67 @@
+// The bundled example in the page: its text, its map, its room graph and
+// room panel, and the screenshot in the README.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, choose, download, text, root } from './browser.js';
+import { runNative } from './programs.js';
+
+const example = join(root, 'examples/lighthouse.gam');
+let chromium, page;
+
+before(async () => {
+  chromium = await launch();
+  page = await openPage(chromium.browser);
+  await page.setViewport({ width: 1100, height: 900 });
+  await choose(page, example);
+});
+after(() => chromium.close());
+
+test('the saved text is byte-identical to examples/lighthouse.txt', async () => {
+  const saved = await download(page, '#save-text');
+  assert.equal(saved.name, 'lighthouse.txt');
+  assert.deepEqual(saved.bytes, readFileSync(join(root, 'examples/lighthouse.txt')));
+});
+
+test('the table map holds the rows of gamemap --json', async () => {
+  const native = JSON.parse(runNative('gamemap', ['--json'], example).out);
+  const rows = await page.$$eval('#map-table tbody tr', (trs) =>
+    trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+  const expected = native.tables.map((t) =>
+    [t.table, t.start, t.end, t.size, t.entries, t.intact, t.state].map(String));
+  assert.deepEqual(rows.slice(0, expected.length), expected);
+  assert.equal(rows[expected.length][0], 'trailing');
+  const stateClasses = await page.$$eval('#map-table tbody td.state', (cells) => cells.map((c) => c.className));
+  assert.deepEqual(stateClasses, native.tables.map((t) => `state state-${t.state}`));
+  assert.match(await text(page, '#map-closing'), /^conversion  converts every table\nwhole       yes$/);
+});
+
+test("the SVG has the example's four rooms and three edges", async () => {
+  const titles = await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent));
+  assert.deepEqual(titles, ['r1', 'r2', 'r3', 'r4']);
+  assert.equal((await page.$$('#room-graph .edge')).length, 3);
+});
+
+test('a click on room 1 shows its text and its exit to room 2', async () => {
+  await page.select('#room-list', '2');
+  const [room1] = await page.$$('#room-graph .node');
+  await room1.click();
+  const panel = await text(page, '#room-panel');
+  assert.match(panel, /^Room 1in the fileon a rocky shore\. A white tower stands to the north/);
+  assert.match(panel, /Exitsn: room 2Items/);
+  assert.equal(await page.$eval('#room-list', (s) => s.value), '1');
+  // The exit's button leads on to room 2.
+  await page.click('#room-panel button.link');
+  assert.match(await text(page, '#room-panel'), /^Room 2in the fileon a path of crushed shells/);
+});
+
+test('the page made no request and raised no error', () => {
+  assert.deepEqual(page.requests, []);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a screenshot of the page with the example is docs/web.png', async () => {
+  await page.select('#room-list', '1');
+  await page.screenshot({ path: join(root, 'docs/web.png'), fullPage: true });
+});
