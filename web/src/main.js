@@ -3,7 +3,7 @@
 import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
 import { showFile, showEngine } from './file_view.js';
-import { startProgress, showProgress, endProgress } from './progress_view.js';
+import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
 import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
 import { clearMap, showMap } from './table_map_view.js';
@@ -54,19 +54,15 @@ function start(jobs) {
       } else if (result.job === 'rooms-json') {
         views.push(showRooms(results['rooms-dot'], result, file.name));
       } else if (result.job === 'text') {
-        const seconds = ((performance.now() - began) / 1000).toFixed(2);
         views.push(showText(result, file.name, flags));
         showEnding(result);
-        document.getElementById('run-state').dataset.heap = String(result.heap);
-        document.getElementById('run-state').dataset.seconds = seconds;
+        recordConversion({ seconds: (performance.now() - began) / 1000, heap: result.heap, read: result.read });
       }
     },
     async done() {
       run = null;
       await Promise.all(views);
-      const heap = (results.text.heap / 1048576).toFixed(1);
-      endProgress('done', `Done in ${document.getElementById('run-state').dataset.seconds} s; ` +
-                          `WebAssembly memory ${heap} MiB.`);
+      endProgress('done');
     },
     failed(message) {
       run = null;

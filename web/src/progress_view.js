@@ -1,5 +1,7 @@
 // The progress bar over all the jobs of a run, the Cancel button and the
-// run's state in words (data-state: running, done, cancelled or failed).
+// run's state in words (data-state: running, done, cancelled or failed),
+// with the conversion's time, memory and reach (data-seconds, data-heap in
+// bytes, data-read: the furthest byte read).
 
 const section = document.getElementById('run');
 const bar = document.getElementById('progress');
@@ -9,6 +11,8 @@ const cancel = document.getElementById('cancel');
 
 export function startProgress(onCancel) {
   section.hidden = false;
+  conversion = null;
+  for (const key of ['seconds', 'heap', 'read']) delete state.dataset[key];
   bar.value = 0;
   label.textContent = 'Working';
   cancel.disabled = false;
@@ -22,8 +26,20 @@ export function showProgress(what, done) {
   bar.value = done;
 }
 
+let conversion = null;
+
+export function recordConversion(figures) {
+  conversion = figures;
+  Object.assign(state.dataset, figures);
+}
+
+// words: what to say; a finished run tells its figures.
 export function endProgress(kind, words) {
   cancel.disabled = true;
+  if (kind === 'done' && conversion) {
+    words = `Done: converted in ${conversion.seconds.toFixed(2)} s, ` +
+            `with ${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory.`;
+  }
   setState(kind, words);
 }
 

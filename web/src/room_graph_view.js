@@ -5,9 +5,9 @@ import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
 
-// Past this many rooms a drawing says little and takes long; the downloads
-// still hold the whole graph.
-const kMostRoomsDrawn = 600;
+// Past this many rooms a drawing says little, and Graphviz's layout would
+// hold the page for seconds; the DOT download still holds the whole graph.
+const kMostRoomsDrawn = 200;
 
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
@@ -28,20 +28,23 @@ export async function showRooms(dot, json, fileName) {
   const roomList = rooms ? rooms.rooms : [];
   if (dot.err) graph.replaceChildren(paragraph(dot.err));
 
-  viz = viz || (await instance());
-  const svgText = viz.renderString(dot.out, { format: 'svg' });
   document.getElementById('save-dot').onclick = () =>
     saveBlob(new Blob([dot.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
-  document.getElementById('save-svg').onclick = () =>
-    saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
   document.getElementById('save-rooms-json').onclick = () =>
     saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
-
+  const saveSvg = document.getElementById('save-svg');
   if (roomList.length > kMostRoomsDrawn) {
-    graph.append(paragraph(`${roomList.length} rooms: too many to draw here; the DOT and SVG downloads hold them all.`));
-  } else if (!rooms || roomList.length > 0) {
-    const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
-    graph.append(document.importNode(svg, true));
+    graph.append(paragraph(`${roomList.length} rooms: too many to draw here; the DOT holds them all.`));
+    saveSvg.disabled = true;
+  } else {
+    viz = viz || (await instance());
+    const svgText = viz.renderString(dot.out, { format: 'svg' });
+    saveSvg.disabled = false;
+    saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
+    if (roomList.length > 0 || !rooms) {
+      const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
+      graph.append(document.importNode(svg, true));
+    }
   }
 
   const select = (number) => {
@@ -53,7 +56,7 @@ export async function showRooms(dot, json, fileName) {
   list.replaceChildren(...roomList.map((room) => {
     const option = document.createElement('option');
     option.value = String(room.room);
-    option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${room.text}`;
+    option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${shortened(room.text)}`;
     return option;
   }));
   list.disabled = roomList.length === 0;
@@ -68,6 +71,12 @@ export async function showRooms(dot, json, fileName) {
 function nodeRoom(node) {
   const title = node.querySelector('title');
   return title ? Number(title.textContent.slice(1)) : NaN;
+}
+
+// A list entry shows the start of a room's text; the panel shows it whole.
+function shortened(words) {
+  const line = words.split('\n')[0];
+  return line.length > 60 ? `${line.slice(0, 59)}…` : line;
 }
 
 function paragraph(words) {

@@ -31,12 +31,12 @@ export function makeImageFrom(text, dir, name) {
 }
 
 // Runs a program in the image's folder with the image named as the page
-// names it, by its file name. {status, out, err}; for gameconv with an
+// names it, by its file name, and the program by its name alone as argv[0]. {status, out, err}; for gameconv with an
 // output file, text (a Buffer, or null when the run left none).
 export function runNative(program, args, image) {
   const cwd = dirname(image);
   const result = spawnSync(join(build, program), [...args, basename(image)], {
-    cwd, maxBuffer: 1 << 30,
+    cwd, argv0: program, maxBuffer: 1 << 30,
   });
   return { status: result.status, out: result.stdout.toString('utf8'), err: result.stderr.toString('utf8') };
 }
@@ -46,7 +46,7 @@ export function convertNative(flags, image) {
   const output = join(cwd, 'native-output.txt');
   rmSync(output, { force: true });
   const args = [...(flags ? [flags] : []), basename(image), output];
-  const result = spawnSync(join(build, 'gameconv'), args, { cwd, maxBuffer: 1 << 30 });
+  const result = spawnSync(join(build, 'gameconv'), args, { cwd, argv0: 'gameconv', maxBuffer: 1 << 30 });
   const text = existsSync(output) ? readFileSync(output) : null;
   rmSync(output, { force: true });
   return { status: result.status, out: result.stdout.toString('utf8'), err: result.stderr.toString('utf8'), text };

@@ -6,7 +6,8 @@
 //   {type: 'text-head', blob}                the first bytes of the text
 //   {type: 'job', job, status, out, err, messages, heap, text, textHead}
 // out, err: the program's standard output and error; messages: gameconv's
-// ending; heap: the module's memory in bytes after the job; text, textHead:
+// ending; heap: the module's memory in bytes after the job; read: the
+// furthest byte of the image that the job read; text, textHead:
 // gameconv's database text and its first bytes as Blobs, null when it
 // never opened its output.
 //   {type: 'done'}
@@ -50,7 +51,8 @@ self.onmessage = async (event) => {
     };
     const message = {
       type: 'job', job: job.name, status,
-      out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]), heap: module.heapBytes(),
+      out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]),
+      heap: module.heapBytes(), read: progress.furthest,
     };
     if (job.program === 'gameconv') {
       message.text = text && text.whole();

@@ -1,0 +1,85 @@
+// A 64 MiB image: the text the page saves is the native program's, the
+// progress bar runs to its end, the memory stays that of a small image, and
+// Cancel stops a run at once and leaves the page usable.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, largeRecipe, makeImageFrom, workDir } from './programs.js';
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+let chromium, page, work, image;
+
+before(async () => {
+  work = workDir();
+  // 3 x 16384 texts of 1366 bytes: 64 MiB and some.
+  image = makeImageFrom(largeRecipe(16384, 1366), work.dir, 'large.gam');
+  chromium = await launch();
+  page = await openPage(chromium.browser);
+});
+after(async () => {
+  await chromium.close();
+  work.remove();
+});
+
+// The bar's values as the page sets them, gathered in the page.
+const watchBar = () => page.evaluate(() => {
+  window.barValues = [];
+  const bar = document.getElementById('progress');
+  const timer = setInterval(() => window.barValues.push(bar.value), 5);
+  window.stopWatching = () => clearInterval(timer);
+});
+
+test('the saved text of a 64 MiB image is the native one, and the bar runs to its end', async () => {
+  assert.ok(statSync(image).size >= 64 << 20);
+  await watchBar();
+  await choose(page, image);
+  const values = await page.evaluate(() => {
+    window.stopWatching();
+    return window.barValues;
+  });
+  assert.ok(values.some((v) => v > 0.05 && v < 0.95), 'the bar moves between its ends');
+  assert.equal(await page.$eval('#progress', (b) => b.value), 1);
+  assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'done');
+  const native = convertNative('', image);
+  const saved = await download(page, '#save-text');
+  assert.equal(saved.bytes.length, native.text.length);
+  assert.equal(sha256(saved.bytes), sha256(native.text));
+  assert.equal(Number(await text(page, '#ending-status')), native.status);
+});
+
+test('the memory after the 64 MiB image is that after the example', async () => {
+  const large = await page.$eval('#run-state', (s) => Number(s.dataset.heap));
+  await choose(page, join(root, 'examples/lighthouse.gam'));
+  const small = await page.$eval('#run-state', (s) => Number(s.dataset.heap));
+  assert.equal(large, small);
+});
+
+test('Cancel in the middle of a run stops it, and the page converts the next image', async () => {
+  await choose(page, image, { wait: false });
+  await page.waitForFunction(() => {
+    const bar = document.getElementById('progress');
+    return bar.value > 0.3 && bar.value < 0.7;
+  }, { polling: 5 });
+  await page.click('#cancel');
+  assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'cancelled');
+  const stopped = await page.$eval('#progress', (b) => b.value);
+  assert.ok(stopped < 1);
+  // Nothing of the cancelled run arrives after the click.
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(await page.$eval('#progress', (b) => b.value), stopped);
+  assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'cancelled');
+
+  await choose(page, join(root, 'examples/lighthouse.gam'));
+  assert.equal(await waitForRun(page), 'done');
+  const saved = await download(page, '#save-text');
+  assert.equal(saved.name, 'lighthouse.txt');
+  assert.equal(saved.bytes.length, statSync(join(root, 'examples/lighthouse.txt')).size);
+});
+
+test('the page made no request and raised no error', () => {
+  assert.deepEqual(page.requests, []);
+  assert.deepEqual(page.errors, []);
+});
