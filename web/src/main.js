@@ -2,47 +2,56 @@
 // each result to its view. Changing -v or -s runs gameconv alone again.
 import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
+import { kSliceBytes, kSlicesKept } from './file_slices.js';
 import { showFile, showEngine } from './file_view.js';
 import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
 import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
 import { clearMap, showMap } from './table_map_view.js';
-import { clearRooms, showRooms } from './room_graph_view.js';
+import { clearRooms, showRooms, offerRooms } from './room_graph_view.js';
 
-const mapJobs = [
-  { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables' },
-  { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables' },
-  { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms' },
-  { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms' },
-];
+const jobs = {
+  mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables' },
+  mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables' },
+  roomsDot: { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms' },
+  roomsJson: { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms' },
+  text: (flags) => ({ name: 'text', program: 'gameconv', flags, what: 'Converting' }),
+};
 
 const verbose = document.getElementById('option-verbose');
 const headers = document.getElementById('option-headers');
 let file = null;
 let run = null;
+let results = {};
 
 function conversionFlags() {
   return headers.checked ? '-s' : verbose.checked ? '-v' : '';
 }
 
-function start(jobs) {
+// The room JSON reads each room's text and then its items' texts; past the
+// slices the worker keeps, that costs a slice read for each, so the rooms of
+// a larger image are read when asked for.
+function roomsAtOnce() {
+  return file.size <= kSliceBytes * kSlicesKept;
+}
+
+function start(list) {
   if (run) run.cancel();
-  const results = {};
-  const flags = conversionFlags();
-  jobs = [...jobs, { name: 'text', program: 'gameconv', flags, what: 'Converting' }];
-  const began = performance.now();
+  const converting = list.some((job) => job.program === 'gameconv');
   const views = [];
   startProgress(() => {
     run.cancel();
     run = null;
     endProgress('cancelled', 'Cancelled. Choose an image to start again.');
   });
-  clearEnding();
-  clearText();
-  run = new WorkerRun(file, jobs, {
+  if (converting) {
+    clearEnding();
+    clearText();
+  }
+  run = new WorkerRun(file, list, {
     progress(name, done) {
-      const index = jobs.findIndex((job) => job.name === name);
-      showProgress(jobs[index].what, (index + done) / jobs.length);
+      const index = list.findIndex((job) => job.name === name);
+      showProgress(list[index].what, (index + done) / list.length);
     },
     textHead(blob) {
       showTextHead(blob);
@@ -50,19 +59,23 @@ function start(jobs) {
     job(result) {
       results[result.job] = result;
       if (result.job === 'map-text') {
-        showEngine(showMap(results['map-json'], result, file.name));
+        results.map = showMap(results['map-json'], result, file.name);
+        showEngine(results.map);
+      } else if (result.job === 'rooms-dot' && !roomsAtOnce()) {
+        views.push(showRooms(result, null, file.name, results.map));
+        offerRooms(() => start([jobs.roomsJson]));
       } else if (result.job === 'rooms-json') {
-        views.push(showRooms(results['rooms-dot'], result, file.name));
+        views.push(showRooms(results['rooms-dot'], result, file.name, results.map));
       } else if (result.job === 'text') {
-        views.push(showText(result, file.name, flags));
+        views.push(showText(result, file.name, list[list.length - 1].flags));
         showEnding(result);
-        recordConversion({ seconds: (performance.now() - began) / 1000, heap: result.heap, read: result.read });
+        recordConversion({ seconds: result.seconds, heap: result.heap, read: result.read });
       }
     },
     async done() {
       run = null;
       await Promise.all(views);
-      endProgress('done');
+      endProgress('done', 'Done.');
     },
     failed(message) {
       run = null;
@@ -73,14 +86,17 @@ function start(jobs) {
 
 watchChoice((chosen) => {
   file = chosen;
+  results = {};
   showFile(file);
   clearMap();
   clearRooms();
-  start(mapJobs);
+  const list = [jobs.mapJson, jobs.mapText, jobs.roomsDot];
+  if (roomsAtOnce()) list.push(jobs.roomsJson);
+  start([...list, jobs.text(conversionFlags())]);
 });
 
 for (const box of [verbose, headers]) {
   box.addEventListener('change', () => {
-    if (file) start([]);
+    if (file) start([jobs.text(conversionFlags())]);
   });
 }

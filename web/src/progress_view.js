@@ -3,6 +3,8 @@
 // with the conversion's time, memory and reach (data-seconds, data-heap in
 // bytes, data-read: the furthest byte read).
 
+import { kSliceBytes, kSlicesKept } from './file_slices.js';
+
 const section = document.getElementById('run');
 const bar = document.getElementById('progress');
 const label = document.getElementById('progress-label');
@@ -28,6 +30,7 @@ export function showProgress(what, done) {
 
 let conversion = null;
 
+// figures: {seconds, heap, read} of a conversion in this run.
 export function recordConversion(figures) {
   conversion = figures;
   Object.assign(state.dataset, figures);
@@ -38,7 +41,8 @@ export function endProgress(kind, words) {
   cancel.disabled = true;
   if (kind === 'done' && conversion) {
     words = `Done: converted in ${conversion.seconds.toFixed(2)} s, ` +
-            `with ${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory.`;
+            `with ${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory ` +
+            `and at most ${(kSliceBytes * kSlicesKept) / 1048576} MiB of the file's slices.`;
   }
   setState(kind, words);
 }

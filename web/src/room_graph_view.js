@@ -12,59 +12,82 @@ const kMostRoomsDrawn = 200;
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
 const list = document.getElementById('room-list');
+const readRooms = document.getElementById('read-rooms');
+const saveSvg = document.getElementById('save-svg');
+const saveJson = document.getElementById('save-rooms-json');
 let viz = null;
 
 export function clearRooms() {
   section.hidden = true;
   graph.replaceChildren();
   list.replaceChildren();
+  list.disabled = true;
+  readRooms.hidden = true;
+  saveJson.disabled = true;
   clearRoom();
 }
 
-// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed.
-export async function showRooms(dot, json, fileName) {
+// The room JSON of a large image is read when asked for, with the button
+// that asks.
+export function offerRooms(read) {
+  readRooms.hidden = false;
+  readRooms.onclick = () => {
+    readRooms.hidden = true;
+    read();
+  };
+}
+
+// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed;
+// json is null until the rooms are read. map: the JSON table map.
+export async function showRooms(dot, json, fileName, map) {
   section.hidden = false;
-  const rooms = json.status === 2 || json.out === '' ? null : JSON.parse(json.out);
-  const roomList = rooms ? rooms.rooms : [];
-  if (dot.err) graph.replaceChildren(paragraph(dot.err));
+  const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
+  const count = rooms ? rooms.rooms.length : (map && map.header ? map.header.R : 0);
+  graph.replaceChildren();
+  if (dot.err) graph.append(paragraph(dot.err));
 
   document.getElementById('save-dot').onclick = () =>
     saveBlob(new Blob([dot.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
-  document.getElementById('save-rooms-json').onclick = () =>
-    saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
-  const saveSvg = document.getElementById('save-svg');
-  if (roomList.length > kMostRoomsDrawn) {
-    graph.append(paragraph(`${roomList.length} rooms: too many to draw here; the DOT holds them all.`));
+  saveJson.disabled = !json;
+  if (json) {
+    saveJson.onclick = () =>
+      saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
+  }
+  if (count > kMostRoomsDrawn) {
+    graph.append(paragraph(`${count} rooms: too many to draw here; the DOT holds them all.`));
     saveSvg.disabled = true;
   } else {
     viz = viz || (await instance());
     const svgText = viz.renderString(dot.out, { format: 'svg' });
     saveSvg.disabled = false;
     saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
-    if (roomList.length > 0 || !rooms) {
+    if (count > 0) {
       const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
       graph.append(document.importNode(svg, true));
     }
   }
+  if (rooms) listRooms(rooms);
+}
 
+function listRooms(rooms) {
   const select = (number) => {
     list.value = String(number);
     for (const node of graph.querySelectorAll('.node'))
       node.classList.toggle('selected', nodeRoom(node) === number);
     showRoom(rooms, number, select);
   };
-  list.replaceChildren(...roomList.map((room) => {
+  list.replaceChildren(...rooms.rooms.map((room) => {
     const option = document.createElement('option');
     option.value = String(room.room);
     option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${shortened(room.text)}`;
     return option;
   }));
-  list.disabled = roomList.length === 0;
+  list.disabled = rooms.rooms.length === 0;
   list.onchange = () => select(Number(list.value));
   for (const node of graph.querySelectorAll('.node')) {
     node.addEventListener('click', () => select(nodeRoom(node)));
   }
-  if (roomList.length > 0) select(roomList[0].room);
+  if (rooms.rooms.length > 0) select(rooms.rooms[0].room);
 }
 
 // gamemap names the node of room N "rN"; Graphviz keeps it as the title.

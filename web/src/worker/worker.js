@@ -4,16 +4,18 @@
 // From the page: {file, jobs: [{name, program, flags}]}. To the page:
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-head', blob}                the first bytes of the text
-//   {type: 'job', job, status, out, err, messages, heap, text, textHead}
+//   {type: 'job', job, status, out, err, messages, heap, read, seconds, text, textHead}
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
-// furthest byte of the image that the job read; text, textHead:
+// furthest byte of the image that the job read; seconds: how long it took,
+// the text's Blob made; text, textHead:
 // gameconv's database text and its first bytes as Blobs, null when it
 // never opened its output.
 //   {type: 'done'}
 import createGameconv from 'gameconv-module';
 import { TextBlob } from './text_blob.js';
 import { ReadProgress } from './read_progress.js';
+import { mountImage } from './mount_image.js';
 
 const decoder = () => new TextDecoder('utf-8');
 
@@ -34,7 +36,7 @@ self.onmessage = async (event) => {
   let job = null;
   const progress = new ReadProgress(file.size, (done) =>
     self.postMessage({ type: 'progress', job: job.name, done }));
-  module.mountImage(file, (end) => progress.read(end));
+  mountImage(module, file, (end) => progress.read(end));
 
   for (job of jobs) {
     streams[1] = [];
@@ -42,6 +44,7 @@ self.onmessage = async (event) => {
     streams[3] = [];
     progress.start();
     text = null;
+    const began = performance.now();
     const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                 [file.name, job.flags]);
     progress.finish();
@@ -58,6 +61,7 @@ self.onmessage = async (event) => {
       message.text = text && text.whole();
       message.textHead = text && text.headBlob();
     }
+    message.seconds = (performance.now() - began) / 1000;
     self.postMessage(message);
   }
   self.postMessage({ type: 'done' });
