@@ -128,8 +128,11 @@ case "$what" in
     ;;
   test)
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-    # The page in a real browser, against the programs just built.
+    # The page in a real browser, against the programs just built; one
+    # browser at a time.
     build_page
-    node --test --test-concurrency=1 web/tests/
+    for suite in web/tests/*.test.mjs; do
+      node --test "$suite"
+    done
     ;;
 esac

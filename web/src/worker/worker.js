@@ -5,19 +5,22 @@
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-head', blob}                the first bytes of the text
 //   {type: 'job', job, status, out, err, messages, heap, read, seconds, text, textHead}
+//   {type: 'done'}
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
 // furthest byte of the image that the job read; seconds: how long it took,
-// the text's Blob made; text, textHead:
-// gameconv's database text and its first bytes as Blobs, null when it
-// never opened its output.
-//   {type: 'done'}
+// its text's Blob made; text, textHead: gameconv's database text and its
+// first bytes as Blobs, null when it never opened its output.
 import createGameconv from 'gameconv-module';
 import { TextBlob } from './text_blob.js';
 import { ReadProgress } from './read_progress.js';
 import { mountImage } from './mount_image.js';
 
-const decoder = () => new TextDecoder('utf-8');
+// The chunks of a stream as one string.
+function joined(parts) {
+  const decoder = new TextDecoder('utf-8');
+  return parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
+}
 
 self.onmessage = async (event) => {
   const { file, jobs } = event.data;
@@ -48,10 +51,6 @@ self.onmessage = async (event) => {
     const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                 [file.name, job.flags]);
     progress.finish();
-    const joined = (parts) => {
-      const d = decoder();
-      return parts.map((part) => d.decode(part, { stream: true })).join('') + d.decode();
-    };
     const message = {
       type: 'job', job: job.name, status,
       out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]),
