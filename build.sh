@@ -4,7 +4,8 @@
 #   ./build.sh test      build, then run every test
 #   ./build.sh sanitize  the same under AddressSanitizer and UBSan (the sanitize
 #                        workflow preset, in out/sanitize/)
-#   ./build.sh bench [--quick]  build, then measure gameconv against tr and cat
+#   ./build.sh bench [--quick]  build, then measure gameconv against tr and cat,
+#                        and the page against the browser's read floor
 #   ./build.sh package   build, install into a scratch prefix and check the
 #                        installed programs, make the Debian package, run
 #                        lintian on it, lint the manuals
@@ -125,6 +126,8 @@ case "$what" in
   bench)
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \
       --work build-bench/work
+    build_page
+    node bench/page_bench.mjs build-bench build-bench/work ${2:-}
     ;;
   test)
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

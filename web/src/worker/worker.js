@@ -32,8 +32,9 @@ self.onmessage = async (event) => {
       text = new TextBlob();
     },
     onText: (bytes) => {
+      const first = text.size === 0;
       text.add(bytes);
-      if (text.head.length === 1) self.postMessage({ type: 'text-head', blob: text.headBlob() });
+      if (first) self.postMessage({ type: 'text-head', blob: text.headBlob() });
     },
   });
   let job = null;
