@@ -1,5 +1,8 @@
 // How the worker reads the File: in slices of kSliceBytes, whatever the
 // read handles ask for, since each slice costs about the same whatever its
-// size. The last kSlicesKept slices are kept, outside the module's memory.
+// size. The last kSlicesKept slices are kept, outside the module's memory:
+// the conversion reads the room and the item texts twice, once to find the
+// table after them and once to copy them, and a text table of up to 128 MiB
+// is then read from the File once.
 export const kSliceBytes = 4 * 1024 * 1024;
-export const kSlicesKept = 8;
+export const kSlicesKept = 32;

@@ -2,6 +2,7 @@
 // each result to its view. Changing -v or -s runs gameconv alone again.
 import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
+import { TextBlob } from './text_blob.js';
 import { kSliceBytes, kSlicesKept } from './file_slices.js';
 import { showFile, showEngine } from './file_view.js';
 import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
@@ -39,6 +40,8 @@ function start(list) {
   if (run) run.cancel();
   const converting = list.some((job) => job.program === 'gameconv');
   const views = [];
+  let text = null;
+  let began = 0;
   startProgress(() => {
     run.cancel();
     run = null;
@@ -53,8 +56,16 @@ function start(list) {
       const index = list.findIndex((job) => job.name === name);
       showProgress(list[index].what, (index + done) / list.length);
     },
-    textHead(blob) {
-      showTextHead(blob);
+    jobStart(name) {
+      if (name === 'text') began = performance.now();
+    },
+    textOpen() {
+      text = new TextBlob();
+    },
+    text(bytes) {
+      const first = text.size === 0;
+      text.add(bytes);
+      if (first) showTextHead(text.headBlob());
     },
     job(result) {
       results[result.job] = result;
@@ -67,6 +78,9 @@ function start(list) {
       } else if (result.job === 'rooms-json') {
         views.push(showRooms(results['rooms-dot'], result, file.name, results.map));
       } else if (result.job === 'text') {
+        result.text = text && text.whole();
+        result.textHead = text && text.headBlob();
+        result.seconds = (performance.now() - began) / 1000;
         views.push(showText(result, file.name, list[list.length - 1].flags));
         showEnding(result);
         recordConversion({ seconds: result.seconds, heap: result.heap, read: result.read });

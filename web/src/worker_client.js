@@ -6,12 +6,15 @@ import workerSource from 'worker-source';
 const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
 
 export class WorkerRun {
-  // handlers: {progress(job, done), textHead(blob), job(result), done(), failed(message)}
+  // handlers: {jobStart(job), progress(job, done), textOpen(), text(bytes),
+  // job(result), done(), failed(message)}, after the worker's messages
   constructor(file, jobs, handlers) {
     this.worker = new Worker(workerUrl);
     this.worker.onmessage = ({ data }) => {
-      if (data.type === 'progress') handlers.progress(data.job, data.done);
-      else if (data.type === 'text-head') handlers.textHead(data.blob);
+      if (data.type === 'text') handlers.text(data.bytes);
+      else if (data.type === 'progress') handlers.progress(data.job, data.done);
+      else if (data.type === 'job-start') handlers.jobStart(data.job);
+      else if (data.type === 'text-open') handlers.textOpen();
       else if (data.type === 'job') handlers.job(data);
       else if (data.type === 'done') {
         this.worker.terminate();

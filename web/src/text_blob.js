@@ -1,6 +1,6 @@
-// Gathers the database text as the module writes it: the first bytes for the
-// page to show at once, the whole as a Blob. Chunks are folded into the Blob
-// as they mount up, so the browser may keep the text out of memory.
+// Gathers the database text as the worker hands it over: the first bytes
+// for the page to show at once, the whole as a Blob. Chunks are folded into
+// the Blob as they mount up, so the browser may keep the text out of memory.
 
 const kHeadBytes = 64 * 1024;
 const kFoldBytes = 16 * 1024 * 1024;
