@@ -2,17 +2,18 @@
 // each run and ended by the page to cancel one, so nothing here waits.
 //
 // From the page: {file, jobs: [{name, program, flags}]}. To the page:
+//   {type: 'job-start', job}
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
-//   {type: 'text-head', blob}                the first bytes of the text
-//   {type: 'job', job, status, out, err, messages, heap, read, seconds, text, textHead}
+//   {type: 'text-open'}                      gameconv opened its output
+//   {type: 'text', bytes}                    the next bytes of the text
+//   {type: 'job', job, status, out, err, messages, heap, read}
 //   {type: 'done'}
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
-// furthest byte of the image that the job read; seconds: how long it took,
-// its text's Blob made; text, textHead: gameconv's database text and its
-// first bytes as Blobs, null when it never opened its output.
+// furthest byte of the image that the job read. The text's chunks are
+// handed over, not copied, and the page gathers them while the conversion
+// goes on.
 import createGameconv from 'gameconv-module';
-import { TextBlob } from './text_blob.js';
 import { ReadProgress } from './read_progress.js';
 import { mountImage } from './mount_image.js';
 
@@ -25,17 +26,10 @@ function joined(parts) {
 self.onmessage = async (event) => {
   const { file, jobs } = event.data;
   const streams = { 1: [], 2: [], 3: [] };
-  let text = null;
   const module = await createGameconv({
     onStream: (stream, bytes) => streams[stream].push(bytes),
-    onTextOpened: () => {
-      text = new TextBlob();
-    },
-    onText: (bytes) => {
-      const first = text.size === 0;
-      text.add(bytes);
-      if (first) self.postMessage({ type: 'text-head', blob: text.headBlob() });
-    },
+    onTextOpened: () => self.postMessage({ type: 'text-open' }),
+    onText: (bytes) => self.postMessage({ type: 'text', bytes }, [bytes.buffer]),
   });
   let job = null;
   const progress = new ReadProgress(file.size, (done) =>
@@ -46,9 +40,8 @@ self.onmessage = async (event) => {
     streams[1] = [];
     streams[2] = [];
     streams[3] = [];
+    self.postMessage({ type: 'job-start', job: job.name });
     progress.start();
-    text = null;
-    const began = performance.now();
     const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                 [file.name, job.flags]);
     progress.finish();
@@ -57,11 +50,6 @@ self.onmessage = async (event) => {
       out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]),
       heap: module.heapBytes(), read: progress.furthest,
     };
-    if (job.program === 'gameconv') {
-      message.text = text && text.whole();
-      message.textHead = text && text.headBlob();
-    }
-    message.seconds = (performance.now() - began) / 1000;
     self.postMessage(message);
   }
   self.postMessage({ type: 'done' });
