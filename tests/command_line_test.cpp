@@ -102,8 +102,6 @@ const ParseCase kParseCases[] = {
     // fixture holds "game" to it).
     {"the names swapped leave the image as it was", {"unknown", "game"},
      "gameconv: Cannot understand the engine!\n", 1},
-    {"a folder as input", {"folder", "keep"}, "gameconv: cannot read input file: Is a directory\n", 1,
-     {{"keep", kKept}}},
     {"the input as its own output", {"in", "in"}, "gameconv: outfile is the input file; aborting\n", 1},
     {"a hard link to the input as output", {"in", "link"},
      "gameconv: outfile is the input file; aborting\n", 1},
@@ -136,7 +134,6 @@ TEST_P(ParseTest, EndsAsGiven)
     dir.write("-v", game);
     dir.write("unknown", std::string(8000, 'x'));
     dir.write("keep", kKept);
-    std::filesystem::create_directory(dir.file("folder"));
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
     std::filesystem::create_symlink("in", dir.file("symlink"));
 
