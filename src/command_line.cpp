@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include <sys/stat.h>
+#include "platform/os.h"
 
 namespace {
 
@@ -12,17 +12,11 @@ const char kQuotation[] =
     " Nor any drop to drink.\"\n"
     " - Samuel Taylor Coleridge, 'The Rime of the Ancient Mariner'\n";
 
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the file named path exists and is the input file.
+// Whether the file named path exists and is the input file, under any name.
 bool is_input(const std::string& path, const std::string& infile)
 {
-    struct stat out, in;
-    return ::stat(path.c_str(), &out) == 0 && ::stat(infile.c_str(), &in) == 0 &&
-           same_file(out, in);
+    os::FileInfo out, in;
+    return os::describe(path, out) && os::describe(infile, in) && os::same_file(out.identity, in.identity);
 }
 
 Ending with_usage(const Settings& settings, std::string message)

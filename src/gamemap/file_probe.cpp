@@ -2,27 +2,24 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 FileProbe probe_file(const std::string& name)
 {
     FileProbe probe;
-    struct stat status;
-    if (::stat(name.c_str(), &status) != 0) {
+    os::FileInfo info;
+    if (!os::describe(name, info)) {
         probe.error = errno;
         return probe;
     }
-    probe.regular = S_ISREG(status.st_mode);
-    probe.size = status.st_size;
-    probe.device = status.st_dev;
-    probe.inode = status.st_ino;
+    probe.regular = info.regular;
+    probe.size = info.size;
+    probe.identity = info.identity;
     return probe;
 }
 
-bool is_terminal(int fd)
+bool is_terminal(os::File file)
 {
-    return ::isatty(fd) == 1;
+    return os::is_terminal(file);
 }
 
 std::string error_text(int error)

@@ -3,26 +3,28 @@
 #include <cstdint>
 #include <string>
 
-// What gamemap asks the system about a file before it opens it: the one
-// place that knows how.
+#include "platform/os.h"
+
+// What gamemap asks the system about a file before it opens it, through
+// the seam to the operating system.
 
 struct FileProbe {
     int error = 0;         // errno when the file cannot be looked at; 0 else
     bool regular = false;  // only a regular file has a size to map against
     std::int64_t size = 0;
-    std::uint64_t device = 0, inode = 0;
+    os::FileIdentity identity;
 
     // Whether both name the same file, under whatever names.
     bool same_file(const FileProbe& other) const
     {
-        return error == 0 && other.error == 0 && device == other.device && inode == other.inode;
+        return error == 0 && other.error == 0 && os::same_file(identity, other.identity);
     }
 };
 
 FileProbe probe_file(const std::string& name);
 
-// Whether the descriptor is a terminal, where a progress line may go.
-bool is_terminal(int fd);
+// Whether the file is a terminal, where a progress line may go.
+bool is_terminal(os::File file);
 
 // The system's words for an errno.
 std::string error_text(int error);

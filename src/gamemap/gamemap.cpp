@@ -71,7 +71,7 @@ EngineTable engine_table()
 // The progress line goes only to a terminal, and not to the one the maps go to.
 bool progress_shown(const MapOptions& options, const OutputSink& out, const OutputSink& err)
 {
-    return options.images.size() > 1 && is_terminal(err.fd()) && (!options.output.empty() || !is_terminal(out.fd()));
+    return options.images.size() > 1 && is_terminal(err.file()) && (!options.output.empty() || !is_terminal(out.file()));
 }
 
 MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation)

@@ -1,9 +1,11 @@
 #include "gamemap/gamemap.h"
+#include "platform/os.h"
 #include "writer/output_sink.h"
 
 int main(int argc, char** argv)
 {
-    OutputSink standard_output(1, false);
-    OutputSink standard_error(2, false);
-    return run_gamemap(argc, argv, standard_output, standard_error);
+    os::Arguments arguments(argc, argv);
+    OutputSink standard_output(os::standard_output(), false);
+    OutputSink standard_error(os::standard_error(), false);
+    return run_gamemap(arguments.count(), arguments.vector(), standard_output, standard_error);
 }

@@ -1,10 +1,7 @@
 #include "image/read_handle.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Blocks start at multiples of their size, so that the reads around one spot
@@ -24,12 +21,12 @@ ReadHandle::~ReadHandle()
 bool ReadHandle::open(const std::string& name)
 {
     close();
-    // Opening a FIFO would wait for a writer; a regular file ignores the flag.
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return false;
-    struct stat info;
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
-        size_ = info.st_size;
+    // A FIFO opens without waiting for a writer.
+    file_ = os::open_for_reading(name);
+    if (file_ == os::kNoFile) return false;
+    os::FileInfo info;
+    if (os::describe(file_, info) && info.regular)
+        size_ = info.size;
     else
         size_ = std::numeric_limits<std::int64_t>::max();
     pos_ = block_start_ = block_end_ = 0;
@@ -40,8 +37,8 @@ bool ReadHandle::open(const std::string& name)
 
 void ReadHandle::close()
 {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (file_ != os::kNoFile) os::close(file_);
+    file_ = os::kNoFile;
 }
 
 bool ReadHandle::seek(std::int64_t offset)
@@ -80,12 +77,9 @@ const unsigned char* ReadHandle::peek(std::size_t& count)
 // when the read fails.
 bool ReadHandle::fill()
 {
-    if (fd_ < 0 || pos_ >= size_) return at_end();
+    if (file_ == os::kNoFile || pos_ >= size_) return at_end();
     const std::int64_t start = pos_ - pos_ % kBlockSize;
-    ssize_t got;
-    do {
-        got = ::pread(fd_, buffer_.get(), kBlockSize, start);
-    } while (got < 0 && errno == EINTR);
+    const std::int64_t got = os::read_at(file_, buffer_.get(), kBlockSize, start);
     if (got < 0 && read_error_ == 0) read_error_ = errno;
     if (got <= pos_ - start) {
         // A file that ends here (or cannot be read on from here) ends here

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-// A read handle on the game image: its own descriptor, position and buffer.
+#include "platform/os.h"
+
+// A read handle on the game image: its own open file, position and buffer.
 // Two handles on the same file are fully independent.
 //
 // It behaves like a binary stream: positioning anywhere at or beyond the end
@@ -65,7 +67,7 @@ private:
     bool fill();
     bool at_end();
 
-    int fd_ = -1;
+    os::File file_ = os::kNoFile;
     std::unique_ptr<unsigned char[]> buffer_;
     std::int64_t pos_ = 0;
     std::int64_t block_start_ = 0;  // file offset of buffer_[0]

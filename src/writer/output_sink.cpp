@@ -1,9 +1,6 @@
 #include "writer/output_sink.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 // Large enough that writing the text of a big game costs few system calls,
@@ -11,7 +8,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 }
 
-OutputSink::OutputSink(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {}
+OutputSink::OutputSink(os::File file, bool owns_file) : file_(file), owns_file_(owns_file) {}
 
 OutputSink::OutputSink(std::string& memory) : memory_(&memory) {}
 
@@ -24,9 +21,9 @@ OutputSink::~OutputSink()
 
 std::unique_ptr<OutputSink> OutputSink::create_file(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return std::make_unique<OutputSink>(fd, true);
+    const os::File file = os::create_for_writing(path);
+    if (file == os::kNoFile) return nullptr;
+    return std::make_unique<OutputSink>(file, true);
 }
 
 void OutputSink::write(const char* data, std::size_t size)
@@ -76,16 +73,7 @@ void OutputSink::drain()
         if (left > 0 && !consumer_->consume(data, left)) failed_ = true;
         return;
     }
-    while (left > 0) {
-        ssize_t done = ::write(fd_, data, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            failed_ = true;
-            return;
-        }
-        data += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    if (left > 0 && !os::write_text(file_, data, left)) failed_ = true;
 }
 
 bool OutputSink::flush()
@@ -99,6 +87,6 @@ bool OutputSink::close()
     if (closed_) return !failed_;
     drain();
     closed_ = true;
-    if (owns_fd_ && fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+    if (owns_file_ && file_ != os::kNoFile && !os::close(file_)) failed_ = true;
     return !failed_;
 }

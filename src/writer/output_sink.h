@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os.h"
+
 // Where an in-process sink hands its bytes, a buffer at a time: a test or a
 // fuzz target that checks the text as it streams past, or that plays a full
 // disk. False: the write failed.
@@ -14,15 +16,15 @@ public:
     virtual bool consume(const char* data, std::size_t size) = 0;
 };
 
-// A buffered byte stream that notices a failed write. It writes to a file
-// descriptor or, for in-process runs, appends to a string or hands its
+// A buffered byte stream that notices a failed write. It writes text to an
+// open file (where the system's text mode does, each LF goes out as CR LF) or, for in-process runs, appends to a string or hands its
 // buffers to a consumer. Once a write has failed, everything after it is
 // dropped and failed() stays true, so a conversion can stop and report
 // instead of writing on into the void.
 class OutputSink {
 public:
-    // Writes to fd, which the sink closes in close() only when it owns it.
-    OutputSink(int fd, bool owns_fd);
+    // Writes to file, which the sink closes in close() only when it owns it.
+    OutputSink(os::File file, bool owns_file);
     // Appends to memory, which must outlive the sink.
     explicit OutputSink(std::string& memory);
     // Hands every buffer to consumer, which must outlive the sink.
@@ -49,7 +51,7 @@ public:
 
     // Hands the buffer to the file; false when any write so far has failed.
     bool flush();
-    // Flushes, and closes the descriptor when the sink owns it; false when
+    // Flushes, and closes the file when the sink owns it; false when
     // any write or the close failed. Nothing is written after it.
     bool close();
 
@@ -57,14 +59,14 @@ public:
     // How many full or final buffers have been handed on (or dropped after
     // a failure): the writes a run attempted, a block at a time.
     std::size_t blocks() const { return blocks_; }
-    int fd() const { return fd_; }
+    os::File file() const { return file_; }
 
 private:
     void make_room();
     void drain();
 
-    int fd_ = -1;
-    bool owns_fd_ = false;
+    os::File file_ = os::kNoFile;
+    bool owns_file_ = false;
     std::string* memory_ = nullptr;
     BlockConsumer* consumer_ = nullptr;
     std::unique_ptr<char[]> buffer_;

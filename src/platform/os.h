@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one seam to the operating system: opening, reading at a position,
+// describing and writing files, and the program's arguments. The build
+// links os_posix.cpp or os_windows.cpp; nothing above this header knows
+// which. A call that fails leaves the reason in errno, so that
+// std::strerror names it in the C library's words on every system.
+namespace os {
+
+// A file the system has opened: a descriptor or a handle.
+using File = std::intptr_t;
+constexpr File kNoFile = -1;
+
+// Which file it is, whatever name reached it (another letter case, a path
+// through "..", a link): device and inode, or volume serial and file index.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
+inline bool same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
+struct FileInfo {
+    bool regular = false;   // bytes with a size: no folder, pipe or device
+    std::int64_t size = 0;  // of a regular file
+    FileIdentity identity;
+};
+
+// Opens the file named (UTF-8) for reading its bytes as stored. Never waits
+// for a writer, as opening a pipe would.
+File open_for_reading(const std::string& name);
+// Creates the file named, or empties it, for writing.
+File create_for_writing(const std::string& name);
+bool close(File file);
+
+// Reads up to size bytes from offset on: the count read, 0 at or beyond the
+// end of the file, -1 when the read failed.
+std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset);
+// Writes all of data as text: where the system's text mode ends lines with
+// CR LF, every LF goes out as CR LF. False when any of it failed.
+bool write_text(File file, const char* data, std::size_t size);
+
+bool describe(File file, FileInfo& info);
+bool describe(const std::string& name, FileInfo& info);
+
+File standard_output();
+File standard_error();
+// Whether the file is a terminal (a console), where a line may be redrawn.
+bool is_terminal(File file);
+
+// The program's arguments in UTF-8, argv[0] first, as the system delivers
+// them (no patterns expanded), with a vector of pointers for the parsers.
+class Arguments {
+public:
+    Arguments(int argc, char** argv);
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    int count() const { return static_cast<int>(words_.size()); }
+    char** vector() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
+}  // namespace os

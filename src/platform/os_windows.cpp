@@ -1,0 +1,241 @@
+#include "platform/os.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace os {
+
+namespace {
+
+HANDLE handle_of(File file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+File file_of(HANDLE handle)
+{
+    return reinterpret_cast<File>(handle);
+}
+
+// The system's error as the C library's, so that messages read as on the
+// other systems.
+void set_errno_from_last_error()
+{
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: errno = ENOMEM; break;
+    case ERROR_TOO_MANY_OPEN_FILES: errno = EMFILE; break;
+    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: errno = EPIPE; break;
+    case ERROR_INVALID_HANDLE: errno = EBADF; break;
+    // What reading a folder's handle gives.
+    case ERROR_INVALID_FUNCTION: errno = EISDIR; break;
+    default: errno = EIO; break;
+    }
+}
+
+std::wstring widen(const std::string& text)
+{
+    if (text.empty()) return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string narrow(const wchar_t* text)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return std::string();
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+    utf8.pop_back();  // the terminator
+    return utf8;
+}
+
+// A name as the wide calls take it. A path longer than the classic limit
+// of 260 characters is opened as the absolute path with the "\\?\" prefix,
+// which lifts the limit, so that a name of any length opens.
+std::wstring path_of(const std::string& name)
+{
+    std::wstring wide = widen(name);
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\", 0) == 0) return wide;
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return wide;
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return wide;
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool describe_handle(HANDLE handle, FileInfo& info)
+{
+    info = FileInfo{};
+    const DWORD type = ::GetFileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
+        set_errno_from_last_error();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION details;
+    if (type != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &details)) return true;
+    info.regular = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (info.regular)
+        info.size = static_cast<std::int64_t>((std::uint64_t{details.nFileSizeHigh} << 32) | details.nFileSizeLow);
+    info.identity.known = true;
+    info.identity.volume = details.dwVolumeSerialNumber;
+    info.identity.index = (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+File open_for_reading(const std::string& name)
+{
+    // A folder opens too, as it does elsewhere; reading it then fails.
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    return file_of(handle);
+}
+
+File create_for_writing(const std::string& name)
+{
+    const std::wstring path = path_of(name);
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        // Windows refuses a folder as access denied; say what it is.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return file_of(handle);
+}
+
+bool close(File file)
+{
+    if (::CloseHandle(handle_of(file))) return true;
+    set_errno_from_last_error();
+    return false;
+}
+
+std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)
+{
+    const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (::ReadFile(handle_of(file), buffer, wanted, &got, &at)) return got;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    set_errno_from_last_error();
+    return -1;
+}
+
+// Text mode as the C runtime has it: each LF goes out as CR LF, every other
+// byte as it is.
+bool write_text(File file, const char* data, std::size_t size)
+{
+    constexpr std::size_t kChunk = 32 * 1024;
+    std::unique_ptr<char[]> lines(new char[2 * kChunk]);
+    while (size > 0) {
+        const std::size_t part = size < kChunk ? size : kChunk;
+        std::size_t used = 0;
+        for (std::size_t k = 0; k < part; ++k) {
+            if (data[k] == '\n') lines[used++] = '\r';
+            lines[used++] = data[k];
+        }
+        const char* next = lines.get();
+        while (used > 0) {
+            DWORD done = 0;
+            if (!::WriteFile(handle_of(file), next, static_cast<DWORD>(used), &done, nullptr) || done == 0) {
+                set_errno_from_last_error();
+                return false;
+            }
+            next += done;
+            used -= done;
+        }
+        data += part;
+        size -= part;
+    }
+    return true;
+}
+
+bool describe(File file, FileInfo& info)
+{
+    return describe_handle(handle_of(file), info);
+}
+
+bool describe(const std::string& name, FileInfo& info)
+{
+    // Asking for attributes alone opens any file without waiting on it.
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return false;
+    }
+    const bool described = describe_handle(handle, info);
+    ::CloseHandle(handle);
+    return described;
+}
+
+File standard_output()
+{
+    return file_of(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+File standard_error()
+{
+    return file_of(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool is_terminal(File file)
+{
+    DWORD mode;
+    return ::GetConsoleMode(handle_of(file), &mode) != 0;
+}
+
+// The command line as Windows keeps it, in UTF-16, rather than the C
+// runtime's argv in the ANSI code page, which loses every letter outside it.
+Arguments::Arguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide) {
+        for (int k = 0; k < count; ++k) words_.push_back(narrow(wide[k]));
+        ::LocalFree(wide);
+    } else {
+        words_.assign(argv, argv + argc);
+    }
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+}
+
+}  // namespace os

@@ -1,0 +1,62 @@
+// windows_launch PROGRAM ARGV0 [ARG...]: starts PROGRAM with exactly the
+// argument vector ARGV0 ARG..., on this process's standard handles, and
+// exits with its status. Started under Wine, a program would see the
+// launching path as argv[0]; the tests name argv[0] themselves.
+
+#include <string>
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+// One argument as the C runtime and CommandLineToArgvW read it back:
+// quoted when it holds a blank, a tab or a quote, or is empty; backslashes
+// doubled where a quote follows them.
+std::wstring quoted(const std::wstring& word)
+{
+    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, L'\\');
+    return text + L"\"";
+}
+
+}  // namespace
+
+int main()
+{
+    int count = 0;
+    wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!words || count < 3) return 125;
+    // argv[0] is read up to its first blank or between quotes, without
+    // backslash escapes, so it is quoted plainly.
+    std::wstring command = words[2];
+    if (command.empty() || command.find_first_of(L" \t") != std::wstring::npos) command = L"\"" + command + L"\"";
+    for (int k = 3; k < count; ++k) command += L" " + quoted(words[k]);
+
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(words[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
+        return 126;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 127;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
