@@ -59,6 +59,8 @@ struct OptionCase {
     std::string err;
     int status;
     std::vector<std::pair<std::string, std::string>> files = {};
+    // getopt_long's own line as the Windows C library words it.
+    const char* windows_says = nullptr;
 };
 
 std::string usage_error(const std::string& message)
@@ -73,9 +75,12 @@ const OptionCase kOptionCases[] = {
     {"the table map", {"game"}, kExampleMap, "", 0},
     {"options after the image", {"game", "--output", "map"}, "", "", 0, {{"map", kExampleMap}}},
     {"the output file", {"-o", "map", "game"}, "", "", 0, {{"map", kExampleMap}}},
-    {"a bad option", {"-x", "game"}, "", usage_error("gamemap: invalid option -- 'x'\n"), 2},
-    {"a bad long option", {"--bogus", "game"}, "", usage_error("gamemap: unrecognized option '--bogus'\n"), 2},
-    {"o without its file", {"game", "-o"}, "", usage_error("gamemap: option requires an argument -- 'o'\n"), 2},
+    {"a bad option", {"-x", "game"}, "", usage_error("gamemap: invalid option -- 'x'\n"), 2, {},
+     "gamemap: unknown option -- x\n"},
+    {"a bad long option", {"--bogus", "game"}, "", usage_error("gamemap: unrecognized option '--bogus'\n"), 2, {},
+     "gamemap: unknown option -- bogus\n"},
+    {"o without its file", {"game", "-o"}, "", usage_error("gamemap: option requires an argument -- 'o'\n"), 2,
+     {}, "gamemap: option requires an argument -- o\n"},
     {"o with an empty name", {"-o", "", "game"}, "", usage_error("gamemap: an empty name after -o\n"), 2},
     {"no image", {}, "", usage_error("gamemap: no IMAGE named\n"), 2},
     {"two images, each under its header", {"game", "--", "-odd"},
@@ -129,7 +134,7 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     argv.insert(argv.end(), c.words.begin(), c.words.end());
     auto result = run_gamemap(argv, dir);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, testing_support::under_wine() && c.windows_says ? usage_error(c.windows_says) : c.err);
     EXPECT_EQ(result.status, c.status);
     for (const auto& [name, contents] : c.files) {
         ASSERT_TRUE(dir.exists(name)) << name;
@@ -174,13 +179,19 @@ TEST(Gamemap, NamesTheImageInJsonWhateverItsName)
 {
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
-    const std::pair<std::string, std::string> names[] = {
-        {"a\"b\\c\x01\t", "a\"b\\c\x01\t"},
-        {"caf\xc3\xa9", "caf\xc3\xa9"},
-        {"caf\xe9", "caf\xc3\xa9"},
-        {"\xc3(", "\xc3\x83("},
+    // A Windows name holds no quote, backslash or control character, and
+    // reaches the program in UTF-16, so as UTF-8 always.
+    const struct {
+        std::string name, read_back;
+        bool windows_name;
+    } names[] = {
+        {"a\"b\\c\x01\t", "a\"b\\c\x01\t", false},
+        {"caf\xc3\xa9", "caf\xc3\xa9", true},
+        {"caf\xe9", "caf\xc3\xa9", false},
+        {"\xc3(", "\xc3\x83(", false},
     };
-    for (const auto& [name, read_back] : names) {
+    for (const auto& [name, read_back, windows_name] : names) {
+        if (testing_support::under_wine() && !windows_name) continue;
         std::filesystem::copy_file(dir.file("game"), dir.file(name));
         auto result = run_gamemap({"gamemap", "--json", name}, dir);
         EXPECT_EQ(result.status, 0);

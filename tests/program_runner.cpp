@@ -1,16 +1,95 @@
 #include "program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The Wine suite names the launcher, Wine and its prefix; the native suite
+// none of them.
+#ifndef WINDOWS_LAUNCHER
+#define WINDOWS_LAUNCHER ""
+#define WINE_PROGRAM ""
+#define WINE_PREFIX ""
+#endif
+
 namespace testing_support {
+
+namespace {
+
+// Z: is the whole Linux file system under Wine.
+std::string windows_path(const std::string& path)
+{
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// The text as the test expects it from what text mode wrote: false when an
+// LF came without the CR before it.
+bool from_text_mode(const std::string& written, std::string& text)
+{
+    text.clear();
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (written[k] != '\n') {
+            text += written[k];
+        } else if (k > 0 && written[k - 1] == '\r') {
+            text.back() = '\n';
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string from_text_mode(const std::string& written, const std::string& what)
+{
+    std::string text;
+    if (from_text_mode(written, text)) return text;
+    ADD_FAILURE() << what << " holds a line end without CR:\n" << written;
+    return written;
+}
+
+// When each regular file under the folder was last written, and its size;
+// not its bytes, since an image may be larger than memory.
+using FileStamps = std::map<std::string, std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
+
+FileStamps files_in(const ScratchDir& dir)
+{
+    FileStamps files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+        if (name != ".stdout" && name != ".stderr") files[name] = {entry.last_write_time(), entry.file_size()};
+    }
+    return files;
+}
+
+// Each file the run wrote in the folder, as the test expects it.
+void written_files_from_text_mode(const ScratchDir& dir, const FileStamps& before)
+{
+    for (const auto& [name, stamp] : files_in(dir)) {
+        const auto old = before.find(name);
+        if (old != before.end() && old->second == stamp) continue;
+        dir.write(name, from_text_mode(dir.read(name), name));
+    }
+}
+
+}  // namespace
+
+bool under_wine()
+{
+    return WINDOWS_LAUNCHER[0] != '\0';
+}
 
 ScratchDir::ScratchDir()
 {
@@ -64,11 +143,19 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     const std::string capture_path = dir.path() + "/.stdout";
     const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
     const std::string err_path = dir.path() + "/.stderr";
+    std::string program = binary;
+    std::vector<std::string> words = argv;
+    FileStamps before;
+    if (under_wine()) {
+        program = WINE_PROGRAM;
+        words.insert(words.begin(), {"wine", WINDOWS_LAUNCHER, windows_path(binary)});
+        before = files_in(dir);
+    }
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
     if (child == 0) {
         std::vector<char*> args;
-        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        for (const auto& arg : words) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -77,17 +164,29 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execv(binary.c_str(), args.data());
+        if (under_wine()) {
+            ::setenv("WINEPREFIX", WINE_PREFIX, 1);
+            ::setenv("WINEDEBUG", "-all", 1);
+            // Names outside ASCII reach Windows as the UTF-8 they are.
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+        }
+        ::execv(program.c_str(), args.data());
         ::_exit(127);
     }
     int wait_status = 0;
     if (::waitpid(child, &wait_status, 0) != child) throw std::runtime_error("lost the child");
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (stdout_path.empty()) result.out = dir.read(".stdout");
+    if (stdout_path.empty()) result.printed = result.out = dir.read(".stdout");
     result.err = dir.read(".stderr");
     std::filesystem::remove(capture_path);
     std::filesystem::remove(err_path);
+    if (under_wine()) {
+        if (result.status == 125 || result.status == 126) ADD_FAILURE() << "under Wine: " << result.err;
+        result.out = from_text_mode(result.out, "standard output");
+        result.err = from_text_mode(result.err, "standard error");
+        written_files_from_text_mode(dir, before);
+    }
     return result;
 }
 

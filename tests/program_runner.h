@@ -2,6 +2,14 @@
 
 // Runs the built programs as a user would, in a scratch folder of its own,
 // and captures everything it leaves behind.
+//
+// The Wine suite builds this file against the Windows programs, which
+// write text in text mode. There, and only there, what a program printed
+// and every file it wrote in the scratch folder is held against text mode
+// (each LF must have come as CR LF, or the test fails) and handed to the
+// test with the CR of each CR LF taken out. Both steps together are the
+// same as translating each expectation to CR LF and comparing byte for
+// byte, and every test keeps its expectations as Linux prints them.
 
 #include <string>
 #include <vector>
@@ -12,7 +20,11 @@ struct RunResult {
     std::string out;  // standard output
     std::string err;  // standard error
     int status = -1;  // exit status; -1 when it did not exit normally
+    std::string printed;  // standard output as the program wrote it, line ends untouched
 };
+
+// Whether the programs are the Windows ones, run under Wine.
+bool under_wine();
 
 // A scratch folder, removed with everything in it when the object goes.
 class ScratchDir {

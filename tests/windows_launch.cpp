@@ -3,6 +3,7 @@
 // exits with its status. Started under Wine, a program would see the
 // launching path as argv[0]; the tests name argv[0] themselves.
 
+#include <cstdio>
 #include <string>
 
 #include <windows.h>
@@ -51,8 +52,18 @@ int main()
     start.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
     start.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(words[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
-        return 126;
+    // Wine now and then fails a start under load with an internal error;
+    // the start alone is tried again, never the program's run.
+    for (int attempt = 1;; ++attempt) {
+        if (::CreateProcessW(words[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
+            break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
+            std::fprintf(stderr, "windows_launch: cannot start the program: error %lu\n", error);
+            return 126;
+        }
+        ::Sleep(100 * attempt);
+    }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 127;
     ::GetExitCodeProcess(process.hProcess, &status);

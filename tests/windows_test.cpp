@@ -1,0 +1,243 @@
+// What only Windows has, black-box, against the Windows programs under
+// Wine: one file under many names, names outside ASCII, the line ends of
+// text mode, images past 4 GiB, a disk that fills up.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/mount.h>
+
+#include "image_builder.h"
+#include "program_runner.h"
+#include "sample_games.h"
+
+namespace {
+
+using testing_support::run_gameconv;
+using testing_support::run_gamemap;
+using testing_support::ScratchDir;
+
+const std::string kExample = GAMECONV_SOURCE_DIR "/examples/lighthouse.gam";
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string with_crlf(const std::string& text)
+{
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+// The input is "game.gam" beside a folder "sub" and a hard link
+// "link.gam"; each output word reaches that same file.
+struct SameFileCase {
+    const char* shows;
+    std::string output;
+};
+
+const SameFileCase kSameFileCases[] = {
+    {"the name in other letter case", "GAME.GAM"},
+    {"a path through dot dot", "sub/../game.gam"},
+    {"backslashes and mixed case", "sub\\..\\Game.Gam"},
+    {"a hard link", "link.gam"},
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, IsRefusedAndTheInputLeftWhole)
+{
+    const SameFileCase& c = GetParam();
+    ScratchDir dir;
+    const std::string game = file_bytes(kExample);
+    dir.write("game.gam", game);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_hard_link(dir.file("game.gam"), dir.file("link.gam"));
+
+    auto result = run_gameconv({"gameconv", "game.gam", c.output}, dir);
+    EXPECT_EQ(result.out, "gameconv: outfile is the input file; aborting\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read("game.gam"), game);
+
+    result = run_gamemap({"gamemap", "-o", c.output, "game.gam"}, dir);
+    EXPECT_EQ(result.err, "gamemap: " + c.output + " is the image itself; not writing over it\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(dir.read("game.gam"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SameFileTest, ::testing::ValuesIn(kSameFileCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// Names outside ASCII, in the folder that holds the example as
+// "Ölmühle.gam": opened, written and printed as given.
+struct NameCase {
+    const char* shows;
+    bool gamemap;
+    std::vector<std::string> argv;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+const std::string kExampleText = file_bytes(GAMECONV_SOURCE_DIR "/examples/lighthouse.txt");
+
+std::vector<NameCase> name_cases()
+{
+    return {
+        {"an input and an output named in other scripts", false, {"gameconv", "Ölmühle.gam", "城.txt"}, "", "", 0,
+         {{"城.txt", kExampleText}}},
+        {"the invocation name", false, {"Ölmühle", "-x"},
+         "Ölmühle: Invalid flag: -x\n" + testing_support::usage_text("Ölmühle"), "", 1},
+        {"a missing input", false, {"gameconv", "城.gam"}, "gameconv: Cannot open input file\n", "", 1},
+        {"the map names its image", true, {"gamemap", "-o", "Ölmühle.map", "Ölmühle.gam"}, "", "", 0},
+        {"a missing image named in the message", true, {"gamemap", "城.gam"}, "",
+         "gamemap: cannot open 城.gam: No such file or directory\n", 2},
+    };
+}
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class NameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameTest, OpensWritesAndPrintsTheName)
+{
+    const NameCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("Ölmühle.gam", file_bytes(kExample));
+    auto result = c.gamemap ? run_gamemap(c.argv, dir) : run_gameconv(c.argv, dir);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    for (const auto& [name, contents] : c.files) {
+        ASSERT_TRUE(dir.exists(name)) << name;
+        EXPECT_EQ(dir.read(name), contents) << name;
+    }
+    if (c.gamemap && c.status == 0) {
+        EXPECT_EQ(dir.read("Ölmühle.map").rfind("file        Ölmühle.gam, 6142 bytes\n", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(name_cases()),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// The runner's translation is not used here: these compare the bytes the
+// programs wrote.
+TEST(TextMode, TheExampleIsItsLinuxTextWithCrLf)
+{
+    ScratchDir dir, elsewhere;
+    const std::string expected = with_crlf(kExampleText);
+    auto result = run_gameconv({"gameconv", kExample}, dir);
+    EXPECT_EQ(result.printed, expected);
+    result = run_gameconv({"gameconv", kExample, elsewhere.file("out.txt")}, dir);
+    EXPECT_EQ(elsewhere.read("out.txt"), expected);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(TextMode, TheMapAndTheGraphEndTheirLinesWithCrLf)
+{
+    ScratchDir dir;
+    for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"-j"}, {"-r"}}) {
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        argv.push_back(kExample);
+        auto result = run_gamemap(argv, dir);
+        EXPECT_EQ(result.printed, with_crlf(result.out)) << argv[1];
+        EXPECT_NE(result.out.find('\n'), std::string::npos) << argv[1];
+    }
+}
+
+// The image is read in binary mode: the carriage return and the byte 26,
+// which a text-mode read would take as the end of the file, arrive as
+// stored; only the line ends the text rule writes get their CR.
+TEST(TextMode, BytesOfTheImageArriveAsStored)
+{
+    image::Game game = samples::worked_example();
+    game.messages[1] = "a\r\x1a\nb";
+    ScratchDir dir;
+    dir.write("game", image::build_image(game));
+    std::string text = samples::worked_example_text;
+    const std::string message = "\"The bell rings\"\n";
+    text.replace(text.find(message), message.size(), "\"a\r\x1a\nb\"\n");
+
+    auto result = run_gameconv({"gameconv", "game"}, dir);
+    EXPECT_EQ(result.printed, with_crlf(text));
+    EXPECT_EQ(result.status, 0);
+}
+
+// An image of 4 GiB and more (the example, then a hole of zero bytes):
+// its size and the trailing bytes need 64-bit positions.
+TEST(LargeImage, PastFourGiBMapsAndConverts)
+{
+    ScratchDir dir;
+    const std::uintmax_t size = (std::uintmax_t{1} << 32) + 6142;
+    std::filesystem::copy_file(kExample, dir.file("large.gam"));
+    std::filesystem::resize_file(dir.file("large.gam"), size);
+
+    auto result = run_gamemap({"gamemap", "--json", "large.gam"}, dir);
+    EXPECT_EQ(result.status, 0);
+    const auto map = nlohmann::json::parse(result.out);
+    EXPECT_EQ(map["size"], size);
+    EXPECT_EQ(map["trailing"], size - 6142);
+
+    result = run_gameconv({"gameconv", "large.gam"}, dir);
+    EXPECT_EQ(result.out, kExampleText);
+    EXPECT_EQ(result.status, 0);
+}
+
+// A small tmpfs as the output's folder, where the machine lets the tests
+// mount one: a write that fails for want of room ends as on Linux.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(dir.file("small"));
+        if (::mount("tmpfs", dir.file("small").c_str(), "tmpfs", 0, "size=16k") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted) ::umount2(dir.file("small").c_str(), MNT_DETACH);
+    }
+
+    ScratchDir dir;
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, EndsWithTheMessageAndStatusOfLinux)
+{
+    // Far more text than 16 KiB: 65536 messages and 65536 rooms.
+    image::Game game = samples::worked_example();
+    game.entries[10] = 65535;
+    game.entries[4] = 65535;
+    dir.write("large.gam", image::build_image(game));
+
+    auto result = run_gameconv({"gameconv", "large.gam", "small/out.txt"}, dir);
+    EXPECT_EQ(result.out, "gameconv: cannot write outfile\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run_gamemap({"gamemap", "-r", "-o", "small/graph.dot", "large.gam"}, dir);
+    EXPECT_EQ(result.err, "gamemap: cannot write small/graph.dot\n");
+    EXPECT_EQ(result.status, 2);
+}
+
+}  // namespace
