@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what the build needs, builds gameconv and does what is asked:
 #   ./build.sh example   build, then convert the bundled example game image
-#   ./build.sh test      build, then run every test
+#   ./build.sh test      build, then run every test, the Wine suite on the
+#                        Windows programs too
 #   ./build.sh sanitize  the same under AddressSanitizer and UBSan (the sanitize
 #                        workflow preset, in out/sanitize/)
 #   ./build.sh bench [--quick]  build, then measure gameconv against tr and cat,
@@ -12,12 +13,16 @@
 #   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg
 #   ./build.sh web       build the page that converts in the browser,
 #                        build/web/gameconv.html (Emscripten, npm ci in web/)
+#   ./build.sh windows   cross-build the Windows programs (the windows preset,
+#                        in out/windows/) and pack them in a zip
+#   ./build.sh clang     build with clang and libc++ in build-clang/ and run
+#                        the native tests
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-  example|test|sanitize|bench|package|svg|web) ;;
-  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web" >&2; exit 2 ;;
+  example|test|sanitize|bench|package|svg|web|windows|clang) ;;
+  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web|windows|clang" >&2; exit 2 ;;
 esac
 
 # Install what is missing, from Debian's packages.
@@ -37,6 +42,23 @@ case "$what" in
     command -v lintian >/dev/null || missing+=(lintian)
     ;;
   svg) command -v dot >/dev/null || missing+=(graphviz) ;;
+  clang)
+    command -v clang++ >/dev/null || missing+=(clang)
+    [ -e /usr/include/c++/v1/vector ] || [ -n "$(ls /usr/lib/llvm-*/include/c++/v1/vector 2>/dev/null)" ] ||
+      missing+=(libc++-dev libc++abi-dev)
+    [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+    [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+    command -v dot >/dev/null || missing+=(graphviz)
+    ;;
+esac
+# The Windows programs, and for the tests Wine to run them.
+case "$what" in
+  test|windows)
+    command -v x86_64-w64-mingw32-g++ >/dev/null || missing+=(mingw-w64)
+    command -v wine >/dev/null || missing+=(wine)
+    command -v zip >/dev/null || missing+=(zip)
+    command -v mandoc >/dev/null || missing+=(mandoc)
+    ;;
 esac
 # The page and its browser tests: Emscripten, node and npm, and a browser
 # for the tests and the benchmark.
@@ -84,6 +106,27 @@ build_page() {
 if [ "$what" = web ]; then
   build_page
   exit 0
+fi
+if [ "$what" = test ] || [ "$what" = windows ]; then
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  options+=(-DGAMECONV_WINDOWS_BUILD="$PWD/out/windows")
+fi
+if [ "$what" = windows ]; then
+  cmake --build --preset windows --target zip
+  zip=$(ls out/windows/gameconv-*-win64.zip)
+  zip -sf "$zip"
+  echo "wrote $zip"
+  exit 0
+fi
+if [ "$what" = clang ]; then
+  # libc++ and a GoogleTest built with it: the nearest check here of the
+  # toolchain of macOS.
+  CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON \
+    -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
+    -DGAMECONV_GTEST_SOURCES=/usr/src/googletest >/dev/null
+  cmake --build build-clang -j "$jobs"
+  exec ctest --test-dir build-clang --output-on-failure -j "$jobs"
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
