@@ -205,13 +205,18 @@ TEST(Gamemap, NamesTheImageInTheTextMapOnOneLine)
 {
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
-    const std::pair<std::string, std::string> names[] = {
-        {"plain.gam", "plain.gam"},
-        {"two\nlines", "two\\u000alines"},
-        {"a\"b\\c\t", "a\\\"b\\\\c\\u0009"},
-        {"caf\xe9", "caf\xc3\xa9"},
+    // Of these only the first is a Windows name.
+    const struct {
+        std::string name, shown;
+        bool windows_name;
+    } names[] = {
+        {"plain.gam", "plain.gam", true},
+        {"two\nlines", "two\\u000alines", false},
+        {"a\"b\\c\t", "a\\\"b\\\\c\\u0009", false},
+        {"caf\xe9", "caf\xc3\xa9", false},
     };
-    for (const auto& [name, shown] : names) {
+    for (const auto& [name, shown, windows_name] : names) {
+        if (testing_support::under_wine() && !windows_name) continue;
         std::filesystem::copy_file(dir.file("game"), dir.file(name));
         auto result = run_gamemap({"gamemap", name}, dir);
         EXPECT_EQ(result.status, 0);

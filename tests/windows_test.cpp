@@ -225,10 +225,10 @@ protected:
 
 TEST_F(FullDisk, EndsWithTheMessageAndStatusOfLinux)
 {
-    // Far more text than 16 KiB: 65536 messages and 65536 rooms.
+    // Far more text and graph than 16 KiB: 2000 rooms, each a way on.
     image::Game game = samples::worked_example();
-    game.entries[10] = 65535;
-    game.entries[4] = 65535;
+    for (int room = 2; room <= 2000; ++room)
+        game.rooms.push_back({{room < 2000 ? room + 1 : 0, 0, 0, 0, 0, 0}, "Room " + std::to_string(room)});
     dir.write("large.gam", image::build_image(game));
 
     auto result = run_gameconv({"gameconv", "large.gam", "small/out.txt"}, dir);
