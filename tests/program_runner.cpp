@@ -137,20 +137,14 @@ RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& di
     return run_program(GAMEMAP_BINARY, argv, dir, stdout_path);
 }
 
-RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
-                      const ScratchDir& dir, const std::string& stdout_path)
+namespace {
+
+// Runs the program on the words with dir as its working folder, standard
+// output to out_path and standard error to err_path; its exit status, -1
+// when it did not exit normally.
+int run_in(const std::string& program, const std::vector<std::string>& words, const ScratchDir& dir,
+           const std::string& out_path, const std::string& err_path)
 {
-    const std::string capture_path = dir.path() + "/.stdout";
-    const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
-    const std::string err_path = dir.path() + "/.stderr";
-    std::string program = binary;
-    std::vector<std::string> words = argv;
-    FileStamps before;
-    if (under_wine()) {
-        program = WINE_PROGRAM;
-        words.insert(words.begin(), {"wine", WINDOWS_LAUNCHER, windows_path(binary)});
-        before = files_in(dir);
-    }
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
     if (child == 0) {
@@ -175,14 +169,56 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     }
     int wait_status = 0;
     if (::waitpid(child, &wait_status, 0) != child) throw std::runtime_error("lost the child");
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// The Windows program through the launcher, which notes in a file of its
+// own that it started the program and how the program ended. Wine now and
+// then fails to start under load before the launcher runs: the program has
+// not run then, and the start is tried again.
+int run_under_wine(const std::string& binary, const std::vector<std::string>& argv, const ScratchDir& dir,
+                   const std::string& out_path, const std::string& err_path)
+{
+    const std::string launch_note = dir.path() + ".launch";
+    std::vector<std::string> words = {"wine", WINDOWS_LAUNCHER, windows_path(launch_note), windows_path(binary)};
+    words.insert(words.end(), argv.begin(), argv.end());
+    for (int attempt = 1;; ++attempt) {
+        std::filesystem::remove(launch_note);
+        const int status = run_in(WINE_PROGRAM, words, dir, out_path, err_path);
+        std::ifstream note(launch_note);
+        std::string started, ended;
+        note >> started >> ended;
+        std::filesystem::remove(launch_note);
+        if (started == "started" && ended == std::to_string(status)) return status;
+        if (started == "started" || attempt == 3) {
+            ADD_FAILURE() << "under Wine, the launcher noted \"" << started << " " << ended << "\", status "
+                          << status << ", errors: " << dir.read(".stderr");
+            return status;
+        }
+    }
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
+                      const ScratchDir& dir, const std::string& stdout_path)
+{
+    const std::string capture_path = dir.path() + "/.stdout";
+    const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
+    const std::string err_path = dir.path() + "/.stderr";
     RunResult result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    FileStamps before;
+    if (under_wine()) {
+        before = files_in(dir);
+        result.status = run_under_wine(binary, argv, dir, out_path, err_path);
+    } else {
+        result.status = run_in(binary, argv, dir, out_path, err_path);
+    }
     if (stdout_path.empty()) result.printed = result.out = dir.read(".stdout");
     result.err = dir.read(".stderr");
     std::filesystem::remove(capture_path);
     std::filesystem::remove(err_path);
     if (under_wine()) {
-        if (result.status == 125 || result.status == 126) ADD_FAILURE() << "under Wine: " << result.err;
         result.out = from_text_mode(result.out, "standard output");
         result.err = from_text_mode(result.err, "standard error");
         written_files_from_text_mode(dir, before);
