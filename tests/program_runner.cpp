@@ -208,7 +208,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     const std::string err_path = dir.path() + "/.stderr";
     RunResult result;
     FileStamps before;
-    if (under_wine()) {
+    const bool windows_program = under_wine() && binary.size() > 4 && binary.substr(binary.size() - 4) == ".exe";
+    if (windows_program) {
         before = files_in(dir);
         result.status = run_under_wine(binary, argv, dir, out_path, err_path);
     } else {
@@ -218,7 +219,7 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     result.err = dir.read(".stderr");
     std::filesystem::remove(capture_path);
     std::filesystem::remove(err_path);
-    if (under_wine()) {
+    if (windows_program) {
         result.out = from_text_mode(result.out, "standard output");
         result.err = from_text_mode(result.err, "standard error");
         written_files_from_text_mode(dir, before);

@@ -183,6 +183,18 @@ TEST(TextMode, BytesOfTheImageArriveAsStored)
     EXPECT_EQ(result.status, 0);
 }
 
+// A folder opens as on Linux, and its first read fails.
+TEST(Input, AFolderCannotBeRead)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    dir.write("keep", "an earlier conversion\n");
+    auto result = run_gameconv({"gameconv", "folder", "keep"}, dir);
+    EXPECT_EQ(result.out, "gameconv: cannot read input file: Is a directory\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read("keep"), "an earlier conversion\n");
+}
+
 // An image of 4 GiB and more (the example, then a hole of zero bytes):
 // its size and the trailing bytes need 64-bit positions.
 TEST(LargeImage, PastFourGiBMapsAndConverts)
