@@ -1,7 +1,7 @@
 // The progress bar over all the jobs of a run, the Cancel button and the
 // run's state in words (data-state: running, done, cancelled or failed),
 // with the conversion's time, memory and reach (data-seconds, data-heap in
-// bytes, data-read: the furthest byte read).
+// bytes, data-read: the furthest byte read), told in words when asked for.
 
 import { kSliceBytes, kSlicesKept } from './file_slices.js';
 
@@ -10,10 +10,12 @@ const bar = document.getElementById('progress');
 const label = document.getElementById('progress-label');
 const state = document.getElementById('run-state');
 const cancel = document.getElementById('cancel');
+const figures = document.getElementById('figures');
 
 export function startProgress(onCancel) {
   section.hidden = false;
   conversion = null;
+  figures.hidden = true;
   for (const key of ['seconds', 'heap', 'read']) delete state.dataset[key];
   bar.value = 0;
   label.textContent = 'Working';
@@ -36,13 +38,15 @@ export function recordConversion(figures) {
   Object.assign(state.dataset, figures);
 }
 
-// words: what to say; a finished run tells its figures.
 export function endProgress(kind, words) {
   cancel.disabled = true;
+  label.textContent = 'Progress';
   if (kind === 'done' && conversion) {
-    words = `Done: converted in ${conversion.seconds.toFixed(2)} s, ` +
-            `with ${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory ` +
-            `and at most ${(kSliceBytes * kSlicesKept) / 1048576} MiB of the file's slices.`;
+    figures.hidden = false;
+    document.getElementById('figures-text').textContent =
+      `Converted in ${conversion.seconds.toFixed(2)} s, with ` +
+      `${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory and at most ` +
+      `${(kSliceBytes * kSlicesKept) / 1048576} MiB of the file's slices.`;
   }
   setState(kind, words);
 }

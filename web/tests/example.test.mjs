@@ -41,6 +41,8 @@ test("the SVG has the example's four rooms and three edges", async () => {
   const titles = await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent));
   assert.deepEqual(titles, ['r1', 'r2', 'r3', 'r4']);
   assert.equal((await page.$$('#room-graph .edge')).length, 3);
+  // A small image's rooms come at once: no button to ask for them.
+  assert.equal(await page.$eval('#read-rooms', (b) => getComputedStyle(b).display), 'none');
 });
 
 test('a click on room 1 shows its text and its exit to room 2', async () => {

@@ -10,8 +10,9 @@ Module.preRun.push(function () {
       Module.onTextOpened();
     },
     close: function () {},
+    // The bytes are lent: a view of the module's memory, valid for the call.
     write: function (stream, buffer, offset, length) {
-      Module.onText(buffer.slice(offset, offset + length));
+      Module.onText(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
       return length;
     },
   });

@@ -16,6 +16,7 @@
 import createGameconv from 'gameconv-module';
 import { ReadProgress } from './read_progress.js';
 import { mountImage } from './mount_image.js';
+import { TextBatch } from './text_batch.js';
 
 // The chunks of a stream as one string.
 function joined(parts) {
@@ -26,10 +27,11 @@ function joined(parts) {
 self.onmessage = async (event) => {
   const { file, jobs } = event.data;
   const streams = { 1: [], 2: [], 3: [] };
+  const text = new TextBatch();
   const module = await createGameconv({
     onStream: (stream, bytes) => streams[stream].push(bytes),
     onTextOpened: () => self.postMessage({ type: 'text-open' }),
-    onText: (bytes) => self.postMessage({ type: 'text', bytes }, [bytes.buffer]),
+    onText: (bytes) => text.add(bytes),
   });
   let job = null;
   const progress = new ReadProgress(file.size, (done) =>
@@ -44,6 +46,7 @@ self.onmessage = async (event) => {
     progress.start();
     const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                 [file.name, job.flags]);
+    text.flush();
     progress.finish();
     const message = {
       type: 'job', job: job.name, status,

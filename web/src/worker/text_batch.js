@@ -1,0 +1,32 @@
+// The database text on its way to the page: the module's 64 KiB writes
+// copied into buffers of 1 MiB, each handed over (not copied) when full, so
+// the page gathers a few hundred pieces rather than thousands.
+
+const kBatchBytes = 1024 * 1024;
+
+export class TextBatch {
+  constructor() {
+    this.buffer = null;
+    this.used = 0;
+  }
+
+  // bytes: a view that is valid only during the call.
+  add(bytes) {
+    for (let at = 0; at < bytes.length;) {
+      if (!this.buffer) this.buffer = new Uint8Array(kBatchBytes);
+      const part = Math.min(bytes.length - at, kBatchBytes - this.used);
+      this.buffer.set(bytes.subarray(at, at + part), this.used);
+      this.used += part;
+      at += part;
+      if (this.used === kBatchBytes) this.flush();
+    }
+  }
+
+  flush() {
+    if (this.used === 0) return;
+    const bytes = this.buffer.subarray(0, this.used);
+    self.postMessage({ type: 'text', bytes }, [bytes.buffer]);
+    this.buffer = null;
+    this.used = 0;
+  }
+}
