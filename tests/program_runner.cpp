@@ -140,10 +140,10 @@ RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& di
 namespace {
 
 // Runs the program on the words with dir as its working folder, standard
-// output to out_path and standard error to err_path; its exit status, -1
-// when it did not exit normally.
+// output to out_path and standard error to err_path, with Wine's settings
+// when wine is set; its exit status, -1 when it did not exit normally.
 int run_in(const std::string& program, const std::vector<std::string>& words, const ScratchDir& dir,
-           const std::string& out_path, const std::string& err_path)
+           const std::string& out_path, const std::string& err_path, bool wine = false)
 {
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
@@ -158,7 +158,7 @@ int run_in(const std::string& program, const std::vector<std::string>& words, co
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (under_wine()) {
+        if (wine) {
             ::setenv("WINEPREFIX", WINE_PREFIX, 1);
             ::setenv("WINEDEBUG", "-all", 1);
             // Names outside ASCII reach Windows as the UTF-8 they are.
@@ -184,7 +184,7 @@ int run_under_wine(const std::string& binary, const std::vector<std::string>& ar
     words.insert(words.end(), argv.begin(), argv.end());
     for (int attempt = 1;; ++attempt) {
         std::filesystem::remove(launch_note);
-        const int status = run_in(WINE_PROGRAM, words, dir, out_path, err_path);
+        const int status = run_in(WINE_PROGRAM, words, dir, out_path, err_path, true);
         std::ifstream note(launch_note);
         std::string started, ended;
         note >> started >> ended;
