@@ -95,8 +95,10 @@ build_page() {
   # Debian's Emscripten needs Debian's JavaScript modules, which a node of
   # another origin does not look for.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  # Each read of the page's handles is a call through the worker's file
+  # system: 1 MiB blocks cost a tenth less time than 64 KiB ones.
   emcmake cmake -S . -B build/web-module -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF \
-    -DGAMECONV_STATIC=OFF >/dev/null
+    -DGAMECONV_STATIC=OFF -DGAMECONV_READ_BLOCK=1048576 >/dev/null
   cmake --build build/web-module --target gameconv_page -j "$jobs"
   if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
     (cd web && npm ci --no-audit --no-fund)

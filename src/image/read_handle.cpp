@@ -6,9 +6,11 @@
 namespace {
 // Blocks start at multiples of their size, so that the reads around one spot
 // of a small image (the marker, then the header before it) share one block.
-// Kept below the size at which the allocator maps memory of its own, which
-// costs two system calls for every handle.
-constexpr std::int64_t kBlockSize = 64 * 1024;
+// The build sets the size: for the programs 64 KiB, below the size at which
+// the allocator maps memory of its own, which costs two system calls for
+// every handle; for the page more, since each of its reads is a call through
+// the worker's file system.
+constexpr std::int64_t kBlockSize = GAMECONV_READ_BLOCK;
 }
 
 ReadHandle::ReadHandle() : buffer_(new unsigned char[kBlockSize]) {}

@@ -24,8 +24,11 @@ const rows = [
       }
       assert.equal(focused, 'choose-file');
       assert.match(await page.evaluate(() => document.activeElement.textContent), /Choose a game image/);
-      const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
-      await chooser.accept([example]);
+      // The browser takes the dialog's interception a moment after asked.
+      const chooser = page.waitForFileChooser({ timeout: 20000 });
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      await page.keyboard.press('Enter');
+      await (await chooser).accept([example]);
     },
   },
   {
