@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include "image_builder.h"
 #include "program_runner.h"
@@ -193,6 +196,30 @@ TEST(Input, AFolderCannotBeRead)
     EXPECT_EQ(result.out, "gameconv: cannot read input file: Is a directory\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("keep"), "an earlier conversion\n");
+}
+
+// A console is handed letters, not bytes: a name outside ASCII shows as
+// itself, not as the console code page's reading of its UTF-8. Wine makes
+// a console of a pseudo-terminal, and writes the letters to it in UTF-8.
+TEST(Console, ShowsANameAsItsLetters)
+{
+    ScratchDir dir;
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const auto result = run_gameconv({"城", "-h"}, dir, ::ptsname(terminal));
+    EXPECT_EQ(result.status, 0);
+    std::string shown;
+    char buffer[4096];
+    pollfd ready{terminal, POLLIN, 0};
+    while (::poll(&ready, 1, 1000) > 0 && (ready.revents & POLLIN)) {
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    EXPECT_NE(shown.find("Syntax: 城 [flags] <infile> [outfile]"), std::string::npos) << shown;
 }
 
 // An image of 4 GiB and more (the example, then a hole of zero bytes):

@@ -46,7 +46,9 @@ bool close(File file);
 // end of the file, -1 when the read failed.
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset);
 // Writes all of data as text: where the system's text mode ends lines with
-// CR LF, every LF goes out as CR LF. False when any of it failed.
+// CR LF, every LF goes out as CR LF; a console that shows letters rather
+// than bytes is handed the letters of the UTF-8. False when any of it
+// failed.
 bool write_text(File file, const char* data, std::size_t size);
 
 bool describe(File file, FileInfo& info);

@@ -92,6 +92,78 @@ std::wstring path_of(const std::string& name)
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+bool is_console(HANDLE handle)
+{
+    DWORD mode;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// The length of the UTF-8 sequence at data[0] and its code point; 0 when
+// none starts there (a stray byte, an overlong form, a surrogate).
+std::size_t utf8_sequence(const unsigned char* data, std::size_t size, char32_t& point)
+{
+    const unsigned char lead = data[0];
+    std::size_t length;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (size < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((data[k] & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (data[k] & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return length;
+}
+
+// A console shows UTF-16, not bytes: names and texts in UTF-8 show as their
+// letters, every other byte as the Latin-1 letter it would be, as gamemap
+// reads game bytes. A sequence cut by the end of one write shows as bytes.
+bool write_console(HANDLE handle, const char* data, std::size_t size)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::wstring text;
+    text.reserve(size + size / 8);
+    for (std::size_t k = 0; k < size;) {
+        char32_t point;
+        const std::size_t length = utf8_sequence(bytes + k, size - k, point);
+        if (length == 0) {
+            if (bytes[k] == '\n') text += L'\r';
+            text += static_cast<wchar_t>(bytes[k++]);
+            continue;
+        }
+        if (point > 0xFFFF) {
+            text += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
+            text += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<wchar_t>(point);
+        }
+        k += length;
+    }
+    // Consoles take writes of a bounded size.
+    constexpr std::size_t kPart = 8192;
+    for (std::size_t at = 0; at < text.size();) {
+        const DWORD part = static_cast<DWORD>(text.size() - at < kPart ? text.size() - at : kPart);
+        DWORD done = 0;
+        if (!::WriteConsoleW(handle, text.data() + at, part, &done, nullptr) || done == 0) {
+            set_errno_from_last_error();
+            return false;
+        }
+        at += done;
+    }
+    return true;
+}
+
 bool describe_handle(HANDLE handle, FileInfo& info)
 {
     info = FileInfo{};
@@ -162,6 +234,7 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
 // byte as it is.
 bool write_text(File file, const char* data, std::size_t size)
 {
+    if (is_console(handle_of(file))) return write_console(handle_of(file), data, size);
     constexpr std::size_t kChunk = 32 * 1024;
     std::unique_ptr<char[]> lines(new char[2 * kChunk]);
     while (size > 0) {
@@ -218,8 +291,7 @@ File standard_error()
 
 bool is_terminal(File file)
 {
-    DWORD mode;
-    return ::GetConsoleMode(handle_of(file), &mode) != 0;
+    return is_console(handle_of(file));
 }
 
 // The command line as Windows keeps it, in UTF-16, rather than the C
