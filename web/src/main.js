@@ -98,19 +98,25 @@ function start(list) {
   });
 }
 
+// The map jobs of the chosen file that have not yet ended, then gameconv.
+function jobsLeft() {
+  const maps = [jobs.mapJson, jobs.mapText, jobs.roomsDot];
+  if (roomsAtOnce()) maps.push(jobs.roomsJson);
+  return [...maps.filter((job) => !results[job.name]), jobs.text(conversionFlags())];
+}
+
 watchChoice((chosen) => {
   file = chosen;
   results = {};
   showFile(file);
   clearMap();
   clearRooms();
-  const list = [jobs.mapJson, jobs.mapText, jobs.roomsDot];
-  if (roomsAtOnce()) list.push(jobs.roomsJson);
-  start([...list, jobs.text(conversionFlags())]);
+  start(jobsLeft());
 });
 
+// A change of the options during a run starts it again from what is left.
 for (const box of [verbose, headers]) {
   box.addEventListener('change', () => {
-    if (file) start([jobs.text(conversionFlags())]);
+    if (file) start(jobsLeft());
   });
 }

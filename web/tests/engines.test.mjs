@@ -26,6 +26,7 @@ const rows = [
 ];
 
 let chromium, page, work;
+const heaps = new Set();
 before(async () => {
   chromium = await launch();
   page = await openPage(chromium.browser);
@@ -65,6 +66,7 @@ for (const row of rows) {
 
     await t.test('text, status and message', async () => {
       assert.deepEqual(await pageConversion(''), convertNative('', image));
+      heaps.add(await page.$eval('#run-state', (s) => s.dataset.heap));
     });
     await t.test('map JSON, DOT and room JSON', async () => {
       for (const [selector, args] of [['#save-map-json', ['--json']], ['#save-dot', ['--rooms']],
@@ -89,6 +91,10 @@ for (const row of rows) {
     }
   });
 }
+
+test('whatever the counts ask for, the memory stays where it was', () => {
+  assert.equal(heaps.size, 1, [...heaps].join(', '));
+});
 
 test('the page made no request and raised no error', () => {
   assert.deepEqual(page.requests, []);
