@@ -16,6 +16,7 @@ export class WorkerRun {
       else if (data.type === 'job-start') handlers.jobStart(data.job);
       else if (data.type === 'text-open') handlers.textOpen();
       else if (data.type === 'job') handlers.job(data);
+      else if (data.type === 'failed') this.fail(data.message);
       else if (data.type === 'done') {
         this.worker.terminate();
         handlers.done();
@@ -23,8 +24,11 @@ export class WorkerRun {
     };
     this.worker.onerror = (event) => {
       event.preventDefault();
+      this.fail(event.message || 'the worker stopped');
+    };
+    this.fail = (message) => {
       this.worker.terminate();
-      handlers.failed(event.message || 'the worker stopped');
+      handlers.failed(message);
     };
     this.worker.postMessage({ file, jobs });
   }

@@ -7,7 +7,7 @@
 //   {type: 'text-open'}                      gameconv opened its output
 //   {type: 'text', bytes}                    the next bytes of the text
 //   {type: 'job', job, status, out, err, messages, heap, read}
-//   {type: 'done'}
+//   {type: 'done'}, or {type: 'failed', message} when the module stopped
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
 // furthest byte of the image that the job read. The text's chunks are
@@ -24,8 +24,11 @@ function joined(parts) {
   return parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
 }
 
-self.onmessage = async (event) => {
-  const { file, jobs } = event.data;
+self.onmessage = (event) => {
+  runJobs(event.data).catch((error) => self.postMessage({ type: 'failed', message: String(error) }));
+};
+
+async function runJobs({ file, jobs }) {
   const streams = { 1: [], 2: [], 3: [] };
   const text = new TextBatch();
   const module = await createGameconv({
@@ -56,4 +59,4 @@ self.onmessage = async (event) => {
     self.postMessage(message);
   }
   self.postMessage({ type: 'done' });
-};
+}
