@@ -3,8 +3,8 @@
 // size. The last kSlicesKept slices are kept, outside the module's memory:
 // the conversion reads the room and the item texts twice, once to find the
 // table after them and once to copy them, and a text table of up to 128 MiB
-// is then read from the File once. Measured on a 256 MiB image, 8 MiB
-// slices convert faster than 4 MiB ones (1.1 s against 1.3 s) and as fast
-// as 16 MiB ones.
+// is then read from the File once. Measured on a 256 MiB image, the page
+// converts in 1.0 s with 8 MiB slices, 1.15 s with 4 MiB and 1.4 s with
+// 2 MiB, and no faster with 16 MiB.
 export const kSliceBytes = 8 * 1024 * 1024;
 export const kSlicesKept = 16;
