@@ -3,6 +3,7 @@
 // kept slices are shared by the conversion's two handles, and gamemap's
 // room JSON goes back and forth between room and item texts in them.
 import { kSliceBytes, kSlicesKept } from '../file_slices.js';
+import { spareBuffers } from './spare_buffers.js';
 
 // onRead(end): the end of the bytes a read returned.
 export function mountImage(module, file, onRead) {
@@ -19,7 +20,7 @@ export function mountImage(module, file, onRead) {
       kept.unshift(...kept.splice(k, 1));
     } else {
       const bytes = WORKERFS.reader.readAsArrayBuffer(file.slice(start, start + kSliceBytes));
-      if (kept.length === kSlicesKept) kept.pop();
+      if (kept.length === kSlicesKept) spareBuffers.give(kept.pop().bytes.buffer);
       kept.unshift({ start, bytes: new Uint8Array(bytes) });
     }
     return kept[0];

@@ -2,6 +2,8 @@
 // copied into buffers of 1 MiB, each handed over (not copied) when full, so
 // the page gathers a few hundred pieces rather than thousands.
 
+import { spareBuffers } from './spare_buffers.js';
+
 const kBatchBytes = 1024 * 1024;
 
 export class TextBatch {
@@ -13,12 +15,12 @@ export class TextBatch {
   // bytes: a view that is valid only during the call.
   add(bytes) {
     for (let at = 0; at < bytes.length;) {
-      if (!this.buffer) this.buffer = new Uint8Array(kBatchBytes);
-      const part = Math.min(bytes.length - at, kBatchBytes - this.used);
+      if (!this.buffer) this.buffer = new Uint8Array(spareBuffers.take() || new ArrayBuffer(kBatchBytes));
+      const part = Math.min(bytes.length - at, this.buffer.length - this.used);
       this.buffer.set(bytes.subarray(at, at + part), this.used);
       this.used += part;
       at += part;
-      if (this.used === kBatchBytes) this.flush();
+      if (this.used === this.buffer.length) this.flush();
     }
   }
 
