@@ -1,6 +1,7 @@
 // The database text on its way to the page: the module's 64 KiB writes
-// copied into buffers of 1 MiB, each handed over (not copied) when full, so
-// the page gathers a few hundred pieces rather than thousands.
+// copied into batches, each handed over (not copied) when full, so the page
+// gathers a few hundred pieces rather than thousands. A batch is a spare
+// slice when there is one, else 1 MiB of fresh memory.
 
 import { spareBuffers } from './spare_buffers.js';
 
