@@ -9,7 +9,7 @@ import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launch, openPage, choose, waitForRun, pagePath } from '../web/tests/browser.js';
 import { largeRecipe } from '../web/tests/large_recipe.js';
-import { kSliceBytes } from '../web/src/file_slices.js';
+import { kSliceBytes, kReaders } from '../web/src/file_slices.js';
 
 const [build, work] = process.argv.slice(2, 4).map((p) => resolve(p));
 const quick = process.argv.includes('--quick');
@@ -34,7 +34,10 @@ const small = makeImage(256, 'page-one-mib.gam');
 const chromium = await launch();
 const page = await openPage(chromium.browser);
 
-// The floor: the chosen File read once in the page's slices, in a worker.
+// The floor: the chosen File read once in the page's slices by one worker,
+// front to back; and, as the page reads it, by kReaders workers side by
+// side, slice k by worker k modulo kReaders. From the first slice asked for
+// to the last one read.
 await page.evaluate(() => {
   const input = document.createElement('input');
   input.type = 'file';
@@ -42,20 +45,30 @@ await page.evaluate(() => {
   document.body.append(input);
 });
 await (await page.$('#bench-file')).uploadFile(large);
-const readFloor = () => page.evaluate((slice) => new Promise((done) => {
-  const source = `onmessage = ({ data: { file, slice } }) => {
+const readFloor = (workers) => page.evaluate((slice, workers) => new Promise((done) => {
+  const source = `onmessage = ({ data: { file, slice, first, step } }) => {
     const reader = new FileReaderSync();
-    const began = performance.now();
-    for (let at = 0; at < file.size; at += slice) reader.readAsArrayBuffer(file.slice(at, at + slice));
-    postMessage((performance.now() - began) / 1000);
+    for (let at = first * slice; at < file.size; at += step * slice) {
+      reader.readAsArrayBuffer(file.slice(at, at + slice));
+    }
+    postMessage(null);
   };`;
-  const worker = new Worker(URL.createObjectURL(new Blob([source])));
-  worker.onmessage = ({ data }) => {
-    worker.terminate();
-    done(data);
-  };
-  worker.postMessage({ file: document.getElementById('bench-file').files[0], slice });
-}), kSliceBytes);
+  const url = URL.createObjectURL(new Blob([source]));
+  const readers = Array.from({ length: workers }, () => new Worker(url));
+  const file = document.getElementById('bench-file').files[0];
+  // Started workers first, so that none of them is timed starting.
+  setTimeout(() => {
+    let left = workers;
+    const began = performance.now();
+    readers.forEach((reader, k) => {
+      reader.onmessage = () => {
+        reader.terminate();
+        if (--left === 0) done((performance.now() - began) / 1000);
+      };
+      reader.postMessage({ file, slice, first: k, step: workers });
+    });
+  }, 100);
+}), kSliceBytes, workers);
 
 // The page: gameconv alone, as a change of the -v box runs it, in a new
 // worker; from the change to the text's Blob in the page.
@@ -78,10 +91,11 @@ const nativeRun = () => {
   return seconds;
 };
 
-const floors = [], pages = [], natives = [];
+const floors = [], readerFloors = [], pages = [], natives = [];
 let heapLarge = 0;
 for (let r = 0; r < runs; ++r) {
-  floors.push(await readFloor());
+  floors.push(await readFloor(1));
+  readerFloors.push(await readFloor(kReaders));
   const run = await pageRun();
   pages.push(run.seconds);
   heapLarge = run.heap;
@@ -92,7 +106,8 @@ const heapSmall = await page.$eval('#run-state', (s) => Number(s.dataset.heap));
 await chromium.close();
 
 const size = statSync(large).size;
-const [floor, converted, native] = [median(floors), median(pages), median(natives)];
+const [floor, readersFloor, converted, native] =
+  [median(floors), median(readerFloors), median(pages), median(natives)];
 console.log(`\nthe page in chromium, medians of ${runs} run${runs > 1 ? 's' : ''}${quick ? ' (quick)' : ''}:`);
 console.log(`${'image'.padEnd(26)} ${'page'.padStart(9)} ${'floor'.padStart(9)} ${'native'.padStart(9)} ` +
             `${'page/floor'.padStart(11)} ${'page/native'.padStart(12)}`);
@@ -101,6 +116,8 @@ console.log(`${`engine 0, ${mib(size)} MiB`.padEnd(26)} ${converted.toFixed(3).p
             `${(converted / floor).toFixed(2).padStart(10)}x ${(converted / native).toFixed(2).padStart(11)}x`);
 console.log(`floor: the File read once in ${kSliceBytes / 1048576} MiB slices by a worker; ` +
             `target: the page within 2x the floor${quick ? '' : converted <= 2 * floor ? ' (met)' : ' (not met)'}`);
+console.log(`the page reads with ${kReaders} workers side by side; read so, the File takes ` +
+            `${readersFloor.toFixed(3)}s, and the page ${(converted / readersFloor).toFixed(2)}x that`);
 console.log(`WebAssembly memory: ${mib(heapSmall)} MiB after a ${mib(statSync(small).size)} MiB image, ` +
             `${mib(heapLarge)} MiB after the ${mib(size)} MiB image`);
 console.log(`the page: ${pagePath}, ${statSync(pagePath).size} bytes`);

@@ -15,7 +15,7 @@ const virtual = (name, contents) => ({
   name,
   setup(b) {
     b.onResolve({ filter: new RegExp(`^${name}$`) }, () => ({ path: name, namespace: 'virtual' }));
-    b.onLoad({ filter: /.*/, namespace: 'virtual' }, () => contents());
+    b.onLoad({ filter: new RegExp(`^${name}$`), namespace: 'virtual' }, () => contents());
   },
 });
 
@@ -32,8 +32,11 @@ const worker = await bundle(source('worker/worker.js'), [
     contents: await readFile(modulePath, 'utf8'), loader: 'js', resolveDir: here,
   })),
 ]);
+const reader = await bundle(source('reader/reader.js'), []);
+const sourceOf = (name, text) =>
+  virtual(name, () => ({ contents: `export default ${JSON.stringify(text)};`, loader: 'js' }));
 const script = await bundle(source('main.js'), [
-  virtual('worker-source', () => ({ contents: `export default ${JSON.stringify(worker)};`, loader: 'js' })),
+  sourceOf('worker-source', worker), sourceOf('reader-source', reader),
 ]);
 
 const template = await readFile(source('page.html'), 'utf8');

@@ -8,3 +8,9 @@
 // 2 MiB, and no faster with 16 MiB.
 export const kSliceBytes = 8 * 1024 * 1024;
 export const kSlicesKept = 16;
+// Reading front to back, the run asks for the kSlicesAhead slices after the
+// one it reads, so the readers read them while the run converts. A worker
+// reads a File at a pace of its own, and kReaders of them read side by side
+// about as many times faster.
+export const kSlicesAhead = 3;
+export const kReaders = 2;

@@ -19,6 +19,22 @@ Module.preRun.push(function () {
   FS.mkdev('/dev/page-text', device);
 });
 
+// The module is built so that a run can pause inside a read of a file and
+// go on later: the call unwinds the module's stack, and when startWait's
+// callback is called, the stack is wound up again and the same read is made
+// once more from its start. Called at the start of the read: while ready()
+// is false, startWait(wake) is called and true is returned, and the read
+// must return at once; once it is made again, false is returned and it
+// goes on.
+Module.pauseUnless = function (ready, startWait) {
+  if (Asyncify.state === Asyncify.State.Unwinding) return true;
+  if (Asyncify.state === Asyncify.State.Rewinding || !ready()) {
+    Asyncify.handleSleep(startWait);
+    return Asyncify.state === Asyncify.State.Unwinding;
+  }
+  return false;
+};
+
 Module.FS = FS;
 Module.WORKERFS = WORKERFS;
 

@@ -1,42 +1,122 @@
 // Mounts the File alone in /image through WORKERFS, which becomes the
-// working directory, and serves every read from large slices of it. The
-// kept slices are shared by the conversion's two handles, and gamemap's
-// room JSON goes back and forth between room and item texts in them.
-import { kSliceBytes, kSlicesKept } from '../file_slices.js';
+// working directory, and serves every read from large slices of it that
+// the reader worker sends. The run reads a slice it does not hold by
+// pausing until the slice comes; reading front to back, it asks for the
+// next slices before it needs them, so the reader reads while the run
+// converts. The kept slices are shared by the conversion's two handles,
+// and gamemap's room JSON goes back and forth between room and item texts
+// in them.
+import { kSliceBytes, kSlicesKept, kSlicesAhead } from '../file_slices.js';
 import { spareBuffers } from './spare_buffers.js';
 
 // onRead(end): the end of the bytes a read returned.
-export function mountImage(module, file, onRead) {
+export function mountImage(module, file, ports, onRead) {
   const { FS, WORKERFS } = module;
   FS.mkdir('/image');
   FS.mount(WORKERFS, { files: [file] }, '/image');
   FS.chdir('/image');
 
-  const kept = [];  // {start, bytes}, the last used first
-  const sliceAt = (position) => {
-    const start = position - (position % kSliceBytes);
-    const k = kept.findIndex((slice) => slice.start === start);
+  const count = Math.ceil(file.size / kSliceBytes);
+  const kept = [];             // {index, bytes}, the last used first
+  const arrived = new Map();   // index -> bytes: sent, not used yet
+  const asked = new Set();     // asked for, not arrived yet
+  let lastTaken = -1;          // the slice last brought into the kept ones
+  let waiting = null;          // {ready(), wake()} while the run is paused
+
+  const arrive = ({ data: { index, bytes } }) => {
+    asked.delete(index);
+    arrived.set(index, new Uint8Array(bytes));
+    if (waiting && waiting.ready()) {
+      const { wake } = waiting;
+      waiting = null;
+      wake();
+    }
+  };
+
+  for (const port of ports) port.onmessage = arrive;
+  // Slice k is read by reader k modulo their number, so that the slices
+  // asked for ahead are read side by side.
+  const askFor = (first, fresh, ahead) => {
+    const lists = ports.map(() => []);
+    for (const k of ahead) lists[k % ports.length].push(k);
+    ports.forEach((port, r) => {
+      const mine = first !== null && first % ports.length === r;
+      if (mine || lists[r].length > 0) port.postMessage({ first: mine ? first : null, fresh, ahead: lists[r] });
+    });
+  };
+
+  const keptAt = (index) => kept.findIndex((slice) => slice.index === index);
+  const held = (index) => keptAt(index) >= 0 || arrived.has(index);
+
+  // The slices after index, when the run came to it from the one before.
+  const aheadOf = (index) => {
+    const ahead = [];
+    if (index !== 0 && index !== lastTaken + 1) return ahead;
+    for (let k = index + 1; k <= index + kSlicesAhead && k < count; ++k) {
+      if (!held(k) && !asked.has(k)) {
+        asked.add(k);
+        ahead.push(k);
+      }
+    }
+    return ahead;
+  };
+
+  const take = (index) => {
+    const k = keptAt(index);
     if (k >= 0) {
       kept.unshift(...kept.splice(k, 1));
-    } else {
-      const bytes = WORKERFS.reader.readAsArrayBuffer(file.slice(start, start + kSliceBytes));
-      if (kept.length === kSlicesKept) spareBuffers.give(kept.pop().bytes.buffer);
-      kept.unshift({ start, bytes: new Uint8Array(bytes) });
+      return kept[0].bytes;
     }
-    return kept[0];
+    const ahead = aheadOf(index);
+    if (ahead.length > 0) askFor(null, false, ahead);
+    lastTaken = index;
+    const bytes = arrived.get(index);
+    arrived.delete(index);
+    if (kept.length === kSlicesKept) spareBuffers.give(kept.pop().bytes.buffer);
+    kept.unshift({ index, bytes });
+    return bytes;
+  };
+
+  // Slices sent ahead of a read that the run then left are let go, the
+  // oldest first, so that no more than kSlicesAhead wait unused.
+  const letGoBehind = (index) => {
+    for (const [early, unused] of arrived) {
+      if (arrived.size <= kSlicesAhead) break;
+      if (early > index && early <= index + kSlicesAhead) continue;
+      arrived.delete(early);
+      spareBuffers.give(unused.buffer);
+    }
   };
 
   WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
     const end = Math.min(position + length, file.size);
+    if (end <= position) return 0;
+    const first = Math.floor(position / kSliceBytes);
+    const last = Math.floor((end - 1) / kSliceBytes);
+    const ready = () => {
+      for (let index = first; index <= last; ++index) if (!held(index)) return false;
+      return true;
+    };
+    const paused = module.pauseUnless(ready, (wake) => {
+      for (let index = first; index <= last; ++index) {
+        if (held(index)) continue;
+        const fresh = !asked.has(index);
+        asked.add(index);
+        askFor(index, fresh, aheadOf(index));
+      }
+      waiting = { ready, wake };
+    });
+    if (paused) return 0;
     for (let at = position; at < end;) {
-      const slice = sliceAt(at);
-      const from = at - slice.start;
-      const part = Math.min(end - at, slice.bytes.length - from);
+      const index = Math.floor(at / kSliceBytes);
+      const bytes = take(index);
+      const from = at - index * kSliceBytes;
+      const part = Math.min(end - at, bytes.length - from);
       new Uint8Array(buffer.buffer, buffer.byteOffset + offset + (at - position), part)
-        .set(slice.bytes.subarray(from, from + part));
+        .set(bytes.subarray(from, from + part));
       at += part;
     }
-    if (end <= position) return 0;
+    letGoBehind(last);
     onRead(end);
     return end - position;
   };

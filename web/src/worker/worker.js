@@ -1,7 +1,9 @@
 // The worker: one run of the compiled programs on one File. It is made for
-// each run and ended by the page to cancel one, so nothing here waits.
+// each run and ended by the page to cancel one. A job pauses only while it
+// waits for a slice of the File from the readers.
 //
-// From the page: {file, jobs: [{name, program, flags}]}. To the page:
+// From the page: {file, jobs: [{name, program, flags}], ports}, ports to
+// the readers (see reader/reader.js). To the page:
 //   {type: 'job-start', job}
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-open'}                      gameconv opened its output
@@ -28,7 +30,7 @@ self.onmessage = (event) => {
   runJobs(event.data).catch((error) => self.postMessage({ type: 'failed', message: String(error) }));
 };
 
-async function runJobs({ file, jobs }) {
+async function runJobs({ file, jobs, ports }) {
   const streams = { 1: [], 2: [], 3: [] };
   const text = new TextBatch();
   const module = await createGameconv({
@@ -39,7 +41,7 @@ async function runJobs({ file, jobs }) {
   let job = null;
   const progress = new ReadProgress(file.size, (done) =>
     self.postMessage({ type: 'progress', job: job.name, done }));
-  mountImage(module, file, (end) => progress.read(end));
+  mountImage(module, file, ports, (end) => progress.read(end));
 
   for (job of jobs) {
     streams[1] = [];
@@ -47,8 +49,8 @@ async function runJobs({ file, jobs }) {
     streams[3] = [];
     self.postMessage({ type: 'job-start', job: job.name });
     progress.start();
-    const status = module.ccall('page_' + job.program, 'number', ['string', 'string'],
-                                [file.name, job.flags]);
+    const status = await module.ccall('page_' + job.program, 'number', ['string', 'string'],
+                                      [file.name, job.flags], { async: true });
     text.flush();
     progress.finish();
     const message = {
