@@ -1,26 +1,25 @@
 // The reader: a worker of its own that reads the chosen File in slices and
 // hands each over (not copied) to the run's worker, so that reading the
 // File, which costs about as much as converting it, goes on while the run
-// converts what it already has. It reads only the slices asked for, and a
-// slice the run waits for before those it will want next.
+// converts what it already has. It reads only the slices asked for, each
+// once.
 //
-// From the page: {file, port}. On the port, from the run: {first, fresh,
-// ahead}: first, a slice the run waits for, or null; fresh, that first was
-// not asked for before; ahead, slices it will want next. To the run:
-// {index, bytes} for every slice asked for, each once.
+// From the page: {file, port}. On the port, from the run: the requests of
+// slice_queue.js; to the run: {index, bytes} for every slice asked for.
 import { kSliceBytes } from '../file_slices.js';
+import { SliceQueue } from './slice_queue.js';
 
 const reader = new FileReaderSync();
+const queue = new SliceQueue();
 let file = null;
 let port = null;
-const queue = [];
 let reading = false;
 
-// One slice a turn of the event loop, so that a slice waited for is put
-// before those asked for ahead.
+// One slice a turn of the event loop, so that a request that comes while
+// the reader reads is queued before the next slice is chosen.
 const turn = new MessageChannel();
 turn.port1.onmessage = () => {
-  const index = queue.shift();
+  const index = queue.next();
   if (index === undefined) {
     reading = false;
     return;
@@ -31,22 +30,14 @@ turn.port1.onmessage = () => {
   turn.port2.postMessage(null);
 };
 
-function ask({ first, fresh, ahead }) {
-  if (first !== null) {
-    const at = queue.indexOf(first);
-    if (at >= 0) queue.splice(at, 1);
-    // A slice asked for earlier and not in the queue is on its way.
-    if (at >= 0 || fresh) queue.unshift(first);
-  }
-  queue.push(...ahead);
-  if (!reading) {
-    reading = true;
-    turn.port2.postMessage(null);
-  }
-}
-
 self.onmessage = ({ data }) => {
   file = data.file;
   port = data.port;
-  port.onmessage = ({ data: request }) => ask(request);
+  port.onmessage = ({ data: request }) => {
+    queue.ask(request);
+    if (!reading) {
+      reading = true;
+      turn.port2.postMessage(null);
+    }
+  };
 };
