@@ -1,8 +1,9 @@
 // The page's row of the benchmark: the page converting a 256 MiB image
-// (worker, WORKERFS, the text streamed into a Blob) beside the browser's
-// read floor (a worker reading the same File once, front to back, in the
-// page's slice size) and the native gameconv converting it to a file; the
-// page's memory after a 1 MiB and after the large image.
+// (worker, WORKERFS, the File read by the page's readers, the text streamed
+// into a Blob) beside the browser's read floor (a worker reading the same
+// File once, front to back, in the page's slice size; and, as the page
+// reads it, its readers side by side) and the native gameconv converting
+// it to a file; the page's memory after a 1 MiB and after the large image.
 //   node bench/page_bench.mjs BUILD-DIR WORK-DIR [--quick]
 import { spawnSync, execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';

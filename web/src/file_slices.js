@@ -1,11 +1,11 @@
-// How the worker reads the File: in slices of kSliceBytes, whatever the
-// read handles ask for, since each slice costs about the same whatever its
-// size. The last kSlicesKept slices are kept, outside the module's memory:
-// the conversion reads the room and the item texts twice, once to find the
+// How the page reads the File: in slices of kSliceBytes, whatever the read
+// handles ask for, since each slice costs about the same whatever its size.
+// The last kSlicesKept slices are kept, outside the module's memory: the
+// conversion reads the room and the item texts twice, once to find the
 // table after them and once to copy them, and a text table of up to 128 MiB
 // is then read from the File once. Measured on a 256 MiB image, the page
-// converts in 1.0 s with 8 MiB slices, 1.15 s with 4 MiB and 1.4 s with
-// 2 MiB, and no faster with 16 MiB.
+// converts in 0.7 s with 8 MiB slices, 0.95 s with 4 MiB, and 0.6 s with
+// 16 MiB, which would keep twice the memory for as many slices.
 export const kSliceBytes = 8 * 1024 * 1024;
 export const kSlicesKept = 16;
 // Reading front to back, the run asks for the kSlicesAhead slices after the

@@ -1,9 +1,9 @@
 // Mounts the File alone in /image through WORKERFS, which becomes the
 // working directory, and serves every read from large slices of it that
-// the reader worker sends. The run reads a slice it does not hold by
-// pausing until the slice comes; reading front to back, it asks for the
-// next slices before it needs them, so the reader reads while the run
-// converts. The kept slices are shared by the conversion's two handles,
+// the readers send (ports: one to each reader). A read of a slice the run
+// does not hold pauses the run until the slice comes; reading front to
+// back, the run asks for the next slices before it needs them, so the
+// readers read while it converts. The kept slices are shared by the conversion's two handles,
 // and gamemap's room JSON goes back and forth between room and item texts
 // in them.
 import { kSliceBytes, kSlicesKept, kSlicesAhead } from '../file_slices.js';
@@ -41,7 +41,9 @@ export function mountImage(module, file, ports, onRead) {
     for (const k of ahead) lists[k % ports.length].push(k);
     ports.forEach((port, r) => {
       const mine = first !== null && first % ports.length === r;
-      if (mine || lists[r].length > 0) port.postMessage({ first: mine ? first : null, fresh, ahead: lists[r] });
+      if (mine || lists[r].length > 0) {
+        port.postMessage({ first: mine ? first : null, fresh, ahead: lists[r] });
+      }
     });
   };
 
