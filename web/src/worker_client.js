@@ -32,6 +32,12 @@ export class WorkerRun {
       event.preventDefault();
       this.fail(event.message || 'the worker stopped');
     };
+    for (const reader of this.readers) {
+      reader.onerror = (event) => {
+        event.preventDefault();
+        this.fail(event.message || 'a reader stopped');
+      };
+    }
     this.fail = (message) => {
       this.cancel();
       handlers.failed(message);

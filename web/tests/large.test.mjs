@@ -1,10 +1,11 @@
 // A 64 MiB image: the text the page saves is the native program's, the
 // progress bar runs to its end, the memory stays that of a small image, and
-// Cancel stops a run at once and leaves the page usable.
+// Cancel stops a run at once and leaves the page usable, as does a file cut
+// short after it was chosen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { statSync } from 'node:fs';
+import { copyFileSync, statSync, truncateSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
 import { convertNative, largeRecipe, makeImageFrom, workDir } from './programs.js';
@@ -77,6 +78,18 @@ test('Cancel in the middle of a run stops it, and the page converts the next ima
   const saved = await download(page, '#save-text');
   assert.equal(saved.name, 'lighthouse.txt');
   assert.equal(saved.bytes.length, statSync(join(root, 'examples/lighthouse.txt')).size);
+});
+
+test('a file cut short after it was chosen stops the run with the reason, and the page goes on', async () => {
+  const changing = join(work.dir, 'changing.gam');
+  copyFileSync(image, changing);
+  await choose(page, changing, { wait: false });
+  // The browser refuses to read a chosen file that has changed since.
+  truncateSync(changing, 1000);
+  assert.equal(await waitForRun(page), 'failed');
+  assert.match(await text(page, '#run-state'), /^The run stopped: NotReadableError: /);
+  await choose(page, join(root, 'examples/lighthouse.gam'));
+  assert.equal(await waitForRun(page), 'done');
 });
 
 test('the page made no request and raised no error', () => {

@@ -23,7 +23,7 @@ function sliceOf(index, size) {
 // from its queue in one turn and sends it in the next, so a slice may be on
 // its way when the run waits for it. read(position, length) returns the
 // bytes as the run's read does.
-function mounted(size) {
+function mounted(size, unreadable = []) {
   const WORKERFS = { stream_ops: {} };
   const run = { paused: false, woken: false, rewinding: false };
   const module = {
@@ -58,7 +58,11 @@ function mounted(size) {
     for (const reader of readers) {
       if (reader.onWay !== undefined) {
         any = true;
-        reader.port.onmessage({ data: { index: reader.onWay, bytes: sliceOf(reader.onWay, size) } });
+        const index = reader.onWay;
+        const data = unreadable.includes(index)
+          ? { index, failure: { name: 'NotReadableError', message: 'the file changed' } }
+          : { index, bytes: sliceOf(index, size) };
+        reader.port.onmessage({ data });
       }
       reader.onWay = reader.queue.next();
       if (reader.onWay !== undefined) {
@@ -157,6 +161,18 @@ test('a read at or past the end returns nothing and asks for nothing', () => {
   assert.equal(image.read(slices(2), 100).length, 0);
   image.drain();
   assert.equal(image.reads.size, 0);
+});
+
+test('a slice that a reader could not read ends the read with the reason, however it is reached', () => {
+  const image = mounted(slices(4), [1]);
+  assert.deepEqual(image.read(100, 64), expected(100, 64));
+  // Arrived while the run read slice 0, and again after waiting for it.
+  for (let k = 0; k < 2; ++k) {
+    assert.throws(() => image.read(kSliceBytes - 10, 20), /^NotReadableError: the file changed$/);
+  }
+  const far = mounted(slices(8), [6]);
+  assert.throws(() => far.read(slices(6), 64), /^NotReadableError: the file changed$/);
+  assert.deepEqual(far.read(slices(7), 64), expected(slices(7), 64));
 });
 
 test('a slice asked for ahead is read before the others once the run waits for it', () => {

@@ -5,7 +5,8 @@
 // once.
 //
 // From the page: {file, port}. On the port, from the run: the requests of
-// slice_queue.js; to the run: {index, bytes} for every slice asked for.
+// slice_queue.js; to the run: {index, bytes} for every slice asked for, or
+// {index, failure: {name, message}}, the error, when it could not be read.
 import { kSliceBytes } from '../file_slices.js';
 import { SliceQueue } from './slice_queue.js';
 
@@ -25,8 +26,13 @@ turn.port1.onmessage = () => {
     return;
   }
   const start = index * kSliceBytes;
-  const bytes = reader.readAsArrayBuffer(file.slice(start, start + kSliceBytes));
-  port.postMessage({ index, bytes }, [bytes]);
+  try {
+    const bytes = reader.readAsArrayBuffer(file.slice(start, start + kSliceBytes));
+    port.postMessage({ index, bytes }, [bytes]);
+  } catch (error) {
+    // A File changed or gone since it was chosen cannot be read.
+    port.postMessage({ index, failure: { name: error.name, message: error.message } });
+  }
   turn.port2.postMessage(null);
 };
 

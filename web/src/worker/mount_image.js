@@ -20,12 +20,14 @@ export function mountImage(module, file, ports, onRead) {
   const kept = [];             // {index, bytes}, the last used first
   const arrived = new Map();   // index -> bytes: sent, not used yet
   const asked = new Set();     // asked for, not arrived yet
+  const failed = new Map();    // index -> {name, message}: why it could not be read
   let lastTaken = -1;          // the slice last brought into the kept ones
   let waiting = null;          // {ready(), wake()} while the run is paused
 
-  const arrive = ({ data: { index, bytes } }) => {
+  const arrive = ({ data: { index, bytes, failure } }) => {
     asked.delete(index);
-    arrived.set(index, new Uint8Array(bytes));
+    if (failure !== undefined) failed.set(index, failure);
+    else arrived.set(index, new Uint8Array(bytes));
     if (waiting && waiting.ready()) {
       const { wake } = waiting;
       waiting = null;
@@ -48,7 +50,7 @@ export function mountImage(module, file, ports, onRead) {
   };
 
   const keptAt = (index) => kept.findIndex((slice) => slice.index === index);
-  const held = (index) => keptAt(index) >= 0 || arrived.has(index);
+  const held = (index) => keptAt(index) >= 0 || arrived.has(index) || failed.has(index);
 
   // The slices after index, when the run came to it from the one before.
   const aheadOf = (index) => {
@@ -63,7 +65,13 @@ export function mountImage(module, file, ports, onRead) {
     return ahead;
   };
 
+  // A slice that could not be read ends the job, as a read of the File in
+  // the worker itself would.
   const take = (index) => {
+    if (failed.has(index)) {
+      const { name, message } = failed.get(index);
+      throw new DOMException(message, name);
+    }
     const k = keptAt(index);
     if (k >= 0) {
       kept.unshift(...kept.splice(k, 1));
