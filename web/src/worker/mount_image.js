@@ -3,9 +3,9 @@
 // the readers send (ports: one to each reader). A read of a slice the run
 // does not hold pauses the run until the slice comes; reading front to
 // back, the run asks for the next slices before it needs them, so the
-// readers read while it converts. The kept slices are shared by the conversion's two handles,
-// and gamemap's room JSON goes back and forth between room and item texts
-// in them.
+// readers read while it converts. The kept slices are shared by the
+// conversion's two handles, and gamemap's room JSON goes back and forth
+// between room and item texts in them.
 import { kSliceBytes, kSlicesKept, kSlicesAhead } from '../file_slices.js';
 import { spareBuffers } from './spare_buffers.js';
 
