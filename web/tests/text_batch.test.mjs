@@ -36,3 +36,36 @@ for (const row of rows) {
     assert.equal(spareBuffers.take(), null, 'every spare was used');
   });
 }
+
+// Every job ends with a flush, a gamemap job or a run that failed before
+// any text too: a batch with nothing in it would be an empty message to the
+// page, and one more piece of the Blob.
+const kBatch = 1024 * 1024;
+const flushRows = [
+  { shows: 'a flush with nothing written', writes: [], flushes: 1 },
+  { shows: 'flushes one after another', writes: [1000], flushes: 3 },
+  { shows: 'writes of nothing', writes: [0, 0, 500, 0], flushes: 2 },
+  { shows: 'only a write of nothing', writes: [0], flushes: 1 },
+  { shows: 'a write of nothing after a full batch', writes: [kBatch, 0], flushes: 1 },
+  { shows: 'writes that fill one batch exactly', writes: [kBatch / 2, kBatch / 2], flushes: 2 },
+  { shows: 'writes that fill two batches exactly', writes: [65536, kBatch - 65536, kBatch], flushes: 1 },
+];
+
+for (const row of flushRows) {
+  test(`no empty batch: ${row.shows}`, () => {
+    posted.length = 0;
+    while (spareBuffers.take()) {}
+    const total = row.writes.reduce((sum, size) => sum + size, 0);
+    const text = randomBytes(total);
+    const batch = new TextBatch();
+    let at = 0;
+    for (const size of row.writes) {
+      batch.add(new Uint8Array(text.subarray(at, at + size)));
+      at += size;
+    }
+    for (let k = 0; k < row.flushes; ++k) batch.flush();
+    assert.deepEqual(posted.map((bytes) => bytes.length).filter((length) => length === 0), []);
+    assert.equal(posted.length, Math.ceil(total / kBatch));
+    assert.deepEqual(Buffer.concat(posted), text);
+  });
+}
