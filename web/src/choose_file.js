@@ -1,14 +1,18 @@
-// Choosing an image: the button opens the file dialog; a file dropped
-// anywhere on the page is taken too.
+// Choosing images: the button opens the file dialog; files dropped anywhere
+// on the page are taken too. onFiles gets every file chosen at once.
 
-export function watchChoice(onFile) {
+export function watchChoice(onFiles) {
   const input = document.getElementById('file-input');
   const button = document.getElementById('choose-file');
   const zone = document.getElementById('drop-zone');
 
   button.addEventListener('click', () => input.click());
   input.addEventListener('change', () => {
-    if (input.files.length > 0) onFile(input.files[0]);
+    const files = [...input.files];
+    // Cleared, so that the same file chosen again (after it changed, say)
+    // is a change too.
+    input.value = '';
+    if (files.length > 0) onFiles(files);
   });
 
   // Without these the browser would open a dropped file in place of the page.
@@ -22,7 +26,7 @@ export function watchChoice(onFile) {
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     zone.classList.remove('over');
-    const file = event.dataTransfer.files[0];
-    if (file) onFile(file);
+    const files = [...event.dataTransfer.files];
+    if (files.length > 0) onFiles(files);
   });
 }

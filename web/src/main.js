@@ -1,5 +1,6 @@
 // The page: a chosen image goes to a worker run of gamemap and gameconv, and
 // each result to its view. Changing -v or -s runs gameconv alone again.
+// Several chosen at once give a summary of each first (several_files.js).
 import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
@@ -10,6 +11,10 @@ import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
 import { clearMap, showMap } from './table_map_view.js';
 import { clearRooms, showRooms, offerRooms } from './room_graph_view.js';
+import { conversionFlags, watchOptions } from './conversion_options.js';
+import { failureWords } from './run_failure.js';
+import { summarise, stopSummary } from './several_files.js';
+import { clearSummary } from './summary_view.js';
 
 const jobs = {
   mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables' },
@@ -19,15 +24,9 @@ const jobs = {
   text: (flags) => ({ name: 'text', program: 'gameconv', flags, what: 'Converting' }),
 };
 
-const verbose = document.getElementById('option-verbose');
-const headers = document.getElementById('option-headers');
 let file = null;
 let run = null;
 let results = {};
-
-function conversionFlags() {
-  return headers.checked ? '-s' : verbose.checked ? '-v' : '';
-}
 
 // The room JSON reads each room's text and then its items' texts; past the
 // slices the worker keeps, that costs a slice read for each, so the rooms of
@@ -93,7 +92,7 @@ function start(list) {
     },
     failed(message) {
       run = null;
-      endProgress('failed', `The run stopped: ${message}`);
+      endProgress('failed', failureWords(message));
     },
   });
 }
@@ -105,18 +104,34 @@ function jobsLeft() {
   return [...maps.filter((job) => !results[job.name]), jobs.text(conversionFlags())];
 }
 
-watchChoice((chosen) => {
+function open(chosen) {
   file = chosen;
   results = {};
   showFile(file);
   clearMap();
   clearRooms();
   start(jobsLeft());
+}
+
+function closeImage() {
+  if (run) run.cancel();
+  run = null;
+  file = null;
+  for (const id of ['file', 'map', 'rooms', 'text', 'verbose', 'ending']) document.getElementById(id).hidden = true;
+}
+
+watchChoice((chosen) => {
+  stopSummary();
+  if (chosen.length === 1) {
+    clearSummary();
+    open(chosen[0]);
+  } else {
+    closeImage();
+    summarise(chosen, open);
+  }
 });
 
 // A change of the options during a run starts it again from what is left.
-for (const box of [verbose, headers]) {
-  box.addEventListener('change', () => {
-    if (file) start(jobsLeft());
-  });
-}
+watchOptions(() => {
+  if (file) start(jobsLeft());
+});

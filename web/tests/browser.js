@@ -64,10 +64,11 @@ export async function openPage(browser, url = pathToFileURL(pagePath).href) {
   return page;
 }
 
-// Chooses the file through the file button's input and waits for the run's end.
+// Chooses the file, or the files of a list, through the file button's input
+// and waits for the run's end.
 export async function choose(page, path, { wait = true } = {}) {
   const input = await page.$('#file-input');
-  await input.uploadFile(path);
+  await input.uploadFile(...[path].flat());
   if (wait) await waitForRun(page);
 }
 

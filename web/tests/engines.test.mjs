@@ -37,8 +37,9 @@ after(async () => {
   work.remove();
 });
 
+// -s first: while it is ticked, -v is ticked and held.
 async function setFlags(flags) {
-  for (const [box, on] of [['#option-verbose', flags === '-v'], ['#option-headers', flags === '-s']]) {
+  for (const [box, on] of [['#option-headers', flags === '-s'], ['#option-verbose', flags !== '']]) {
     if ((await page.$eval(box, (b) => b.checked)) !== on) {
       await page.click(box);
       await waitForRun(page);

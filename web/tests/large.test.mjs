@@ -1,11 +1,11 @@
 // A 64 MiB image: the text the page saves is the native program's, the
 // progress bar runs to its end, the memory stays that of a small image, and
-// Cancel stops a run at once and leaves the page usable, as does a file cut
-// short after it was chosen.
+// Cancel stops a run at once and leaves the page usable, as does a file that
+// changed or went after it was chosen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { copyFileSync, statSync, truncateSync } from 'node:fs';
+import { closeSync, copyFileSync, openSync, rmSync, statSync, truncateSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
 import { convertNative, largeRecipe, makeImageFrom, workDir } from './programs.js';
@@ -80,17 +80,33 @@ test('Cancel in the middle of a run stops it, and the page converts the next ima
   assert.equal(saved.bytes.length, statSync(join(root, 'examples/lighthouse.txt')).size);
 });
 
-test('a file cut short after it was chosen stops the run with the reason, and the page goes on', async () => {
-  const changing = join(work.dir, 'changing.gam');
-  copyFileSync(image, changing);
-  await choose(page, changing, { wait: false });
-  // The browser refuses to read a chosen file that has changed since.
-  truncateSync(changing, 1000);
-  assert.equal(await waitForRun(page), 'failed');
-  assert.match(await text(page, '#run-state'), /^The run stopped: NotReadableError: /);
-  await choose(page, join(root, 'examples/lighthouse.gam'));
-  assert.equal(await waitForRun(page), 'done');
-});
+// A file that changed or went after it was chosen: the browser refuses to
+// read it, the page says so in words, and the same file chosen again once
+// it is back is read afresh.
+const changes = [
+  { shows: 'cut short', change: (path) => truncateSync(path, 1000) },
+  { shows: 'removed', change: (path) => rmSync(path) },
+  { shows: 'rewritten in place', change: (path) => {
+    const fd = openSync(path, 'r+');
+    writeSync(fd, Buffer.from('changed'), 0, 7, 40 << 20);
+    closeSync(fd);
+  } },
+];
+
+for (const row of changes) {
+  test(`a file ${row.shows} after it was chosen stops the run in words, and the page goes on`, async () => {
+    const changing = join(work.dir, 'changing.gam');
+    copyFileSync(image, changing);
+    await choose(page, changing, { wait: false });
+    row.change(changing);
+    assert.equal(await waitForRun(page), 'failed');
+    assert.equal(await text(page, '#run-state'), 'The file changed or can no longer be read: choose it again.');
+    copyFileSync(join(root, 'examples/lighthouse.gam'), changing);
+    await choose(page, changing);
+    assert.equal(await waitForRun(page), 'done');
+    assert.equal(await text(page, '#text-size'), `${statSync(join(root, 'examples/lighthouse.txt')).size} bytes`);
+  });
+}
 
 test('the page made no request and raised no error', () => {
   assert.deepEqual(page.requests, []);

@@ -1,0 +1,62 @@
+// Several files chosen at once: gamemap's summary of each, one run after
+// another, into the summary's table; a row opens its image as one chosen
+// alone.
+import { WorkerRun } from './worker_client.js';
+import { startProgress, showProgress, endProgress } from './progress_view.js';
+import { startSummary, showSummaryLine, showSummaryFailure, offerSummary } from './summary_view.js';
+import { failureWords } from './run_failure.js';
+
+const kJob = { name: 'summary', program: 'gamemap', flags: '--summary --json' };
+
+let run = null;
+
+export function stopSummary() {
+  if (run) run.cancel();
+  run = null;
+}
+
+// open(file) opens one of them.
+export function summarise(files, open) {
+  stopSummary();
+  startSummary(files, (k) => {
+    stopSummary();
+    open(files[k]);
+  });
+  const lines = [];
+  startProgress(() => {
+    stopSummary();
+    endProgress('cancelled', 'Cancelled. Choose an image to start again.');
+  });
+  const next = (k) => {
+    if (k === files.length) {
+      run = null;
+      offerSummary(lines.filter((line) => line !== null));
+      endProgress('done', 'Done.');
+      return;
+    }
+    showProgress(`Summing up ${files[k].name}`, k / files.length);
+    run = new WorkerRun(files[k], [kJob], {
+      jobStart() {},
+      progress(name, done) {
+        showProgress(`Summing up ${files[k].name}`, (k + done) / files.length);
+      },
+      textOpen() {},
+      text() {},
+      job(result) {
+        // The array of one image: its line is the second.
+        const line = result.out.split('\n')[1];
+        lines.push(line);
+        showSummaryLine(k, line);
+      },
+      done() {
+        next(k + 1);
+      },
+      failed(message) {
+        lines.push(null);
+        showSummaryFailure(k, failureWords(message));
+        next(k + 1);
+      },
+    });
+  };
+  next(0);
+}
