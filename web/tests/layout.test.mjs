@@ -1,0 +1,93 @@
+// The page from a phone's width up: nothing scrolls sideways but the boxes
+// made to (the table map, the summary); on a narrow screen the room graph
+// stands above the room panel, on a wide one beside it. Screenshots of
+// each size go to build/web/shots/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, choose, root } from './browser.js';
+import { makeImage, workDir } from './programs.js';
+
+const example = join(root, 'examples/lighthouse.gam');
+const shots = join(root, 'build/web/shots');
+let chromium, work;
+before(async () => {
+  chromium = await launch();
+  work = workDir();
+  mkdirSync(shots, { recursive: true });
+});
+after(async () => {
+  await chromium.close();
+  work.remove();
+});
+
+// Where the page's parts lie, and how wide the page and its boxes are.
+const measure = (page) => page.evaluate(() => {
+  const box = (selector) => {
+    const element = document.querySelector(selector);
+    if (!element || element.hidden || element.offsetParent === null) return null;
+    const r = element.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+             scrollWidth: element.scrollWidth, clientWidth: element.clientWidth };
+  };
+  return {
+    viewport: document.documentElement.clientWidth,
+    pageWidth: document.documentElement.scrollWidth,
+    graph: box('#room-graph'),
+    panel: box('#room-panel'),
+    list: box('#room-list'),
+    mapBox: box('#map-box'),
+    summaryBox: box('#summary .scroll-box'),
+    // Everything but what lies inside a box that scrolls.
+    outside: [...document.querySelectorAll('body *')]
+      .filter((e) => e.offsetParent !== null && !e.closest('.scroll-box, pre'))
+      .map((e) => ({ id: e.id || e.tagName, right: e.getBoundingClientRect().right }))
+      .filter((e) => e.right > document.documentElement.clientWidth + 0.5),
+  };
+});
+
+const sizes = [
+  { width: 320, height: 640, narrow: true },
+  { width: 390, height: 844, narrow: true },
+  { width: 1280, height: 800, narrow: false },
+];
+
+for (const size of sizes) {
+  test(`${size.width}x${size.height}: the example`, async () => {
+    const page = await openPage(chromium.browser);
+    await page.setViewport({ width: size.width, height: size.height });
+    await choose(page, example);
+    await page.select('#room-list', '1');
+    const at = await measure(page);
+    assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
+    assert.deepEqual(at.outside, []);
+    assert.ok(at.list.right <= at.viewport, 'the room list runs off the screen');
+    // The table map is as wide as it needs; a narrow screen scrolls it.
+    assert.equal(at.mapBox.scrollWidth > at.mapBox.clientWidth, size.narrow, 'the table map scrolls in its box');
+    if (size.narrow) {
+      assert.ok(at.graph.bottom <= at.panel.top, 'the graph stands above the panel');
+      assert.ok(at.graph.right - at.graph.left >= at.viewport * 0.8, 'the graph takes the width');
+    } else {
+      assert.ok(at.graph.right <= at.panel.left, 'the graph stands beside the panel');
+    }
+    await page.screenshot({ path: join(shots, `example-${size.width}x${size.height}.png`), fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test(`${size.width}x${size.height}: the summary of several images`, async () => {
+    const page = await openPage(chromium.browser);
+    await page.setViewport({ width: size.width, height: size.height });
+    const images = ['e0_worked', 'e2_packed', 'cut_text'].map((name) =>
+      makeImage(join(root, 'fuzz/seeds', `${name}.recipe`), work.dir));
+    await choose(page, [...images, example]);
+    const at = await measure(page);
+    assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
+    assert.deepEqual(at.outside, []);
+    assert.ok(at.summaryBox.right <= at.viewport);
+    await page.screenshot({ path: join(shots, `summary-${size.width}x${size.height}.png`), fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
