@@ -12,6 +12,7 @@ const kMostRoomsDrawn = 200;
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
 const list = document.getElementById('room-list');
+const picker = [list, document.querySelector('label[for="room-list"]')];
 const readRooms = document.getElementById('read-rooms');
 const saveSvg = document.getElementById('save-svg');
 const saveJson = document.getElementById('save-rooms-json');
@@ -38,11 +39,14 @@ export function offerRooms(read) {
 }
 
 // dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed;
-// json is null until the rooms are read. map: the JSON table map.
+// json is null until the rooms are read. map: the JSON table map. A file
+// of no engine has no rooms to show: the section stays hidden.
 export async function showRooms(dot, json, fileName, map) {
-  section.hidden = false;
   const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
+  if ((rooms || map) && !(rooms || map).engine) return;
+  section.hidden = false;
   const count = rooms ? rooms.rooms.length : (map && map.header ? map.header.R : 0);
+  for (const part of picker) part.hidden = rooms !== null && rooms.rooms.length === 0;
   graph.replaceChildren();
   if (dot.err) graph.append(paragraph(dot.err));
 

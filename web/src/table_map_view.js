@@ -36,7 +36,8 @@ export function showMap(json, text, fileName) {
     const trailing = blocks[1].split('\n').find((line) => line.startsWith('trailing'));
     if (trailing) body.append(tableRow(trailing.split(/\s+/), null));
   }
-  document.getElementById('map-table').hidden = map.tables.length === 0;
+  // A file of no engine has no table, and no states to tell apart.
+  for (const id of ['map-box', 'map-legend']) document.getElementById(id).hidden = map.tables.length === 0;
   showLegend();
   document.getElementById('save-map-json').onclick = () =>
     saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.json`);

@@ -1,5 +1,5 @@
 // Files that no engine claims: the page shows gameconv's message and status
-// and nothing else, and refuses a file of any size at once.
+// and gamemap's reason, nothing else, and refuses a file of any size at once.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -44,6 +44,12 @@ for (const row of rows) {
     assert.equal(await text(page, '#file-engine'), 'none');
     assert.deepEqual(await page.$$('#room-graph .node'), []);
     assert.equal(await page.$eval('#rooms-heading', (h) => h.closest('section').querySelector('#room-list').disabled), true);
+    // What does not apply to a file of no engine is not shown: no rooms, no
+    // room list or downloads, no table or its legend.
+    for (const id of ['rooms', 'map-box', 'map-legend']) {
+      assert.equal(await page.$eval(`#${id}`, (e) => e.offsetParent === null), true, id);
+    }
+    assert.equal(await page.$eval('#map-summary', (e) => e.offsetParent === null), false);
   });
 }
 
