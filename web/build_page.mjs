@@ -1,6 +1,7 @@
 // Writes the one self-contained page: the compiled module and the worker
 // bundled into a string, the page's modules and @viz-js/viz bundled into one
-// script, both inlined with the styles into the HTML.
+// script, both inlined with the styles into the HTML, and the version that
+// the build wrote beside the module (MODULE.version) in the footer.
 //   node build_page.mjs MODULE.js OUT.html
 import { build } from 'esbuild';
 import { readFile, writeFile, mkdir } from 'node:fs/promises';
@@ -43,7 +44,9 @@ const template = await readFile(source('page.html'), 'utf8');
 const style = await readFile(source('page.css'), 'utf8');
 // Inside a script element only "</script" would end it early.
 const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
-const page = template.replace('/*STYLE*/', () => style).replace('/*SCRIPT*/', () => inline(script));
+const version = (await readFile(modulePath.replace(/\.js$/, '.version'), 'utf8')).trim();
+const page = template.replace('/*STYLE*/', () => style).replace('/*VERSION*/', () => version)
+  .replace('/*SCRIPT*/', () => inline(script));
 await mkdir(dirname(outPath), { recursive: true });
 await writeFile(outPath, page);
 console.log(`wrote ${outPath}, ${Buffer.byteLength(page)} bytes`);
