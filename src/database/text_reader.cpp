@@ -1,0 +1,493 @@
+#include "database/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "database/byte_source.h"
+
+namespace {
+
+constexpr int kExits = 6;
+constexpr int kActionValues = 8;
+constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
+constexpr std::int64_t kSmallest = std::numeric_limits<int>::min();
+
+// The blank bytes that %d passes over: isspace in the C locale.
+bool is_space(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The block as a fault names it, and what its entries are called.
+const char* block_in_message(TextBlock block)
+{
+    static const char* const names[] = {"header", "action", "vocabulary", "room", "message", "item", "comment"};
+    return names[static_cast<int>(block)];
+}
+
+const char* entry_word(TextBlock block)
+{
+    static const char* const words[] = {"entry", "action", "pair", "room", "message", "item", "comment"};
+    return words[static_cast<int>(block)];
+}
+
+// Where in the text a number or a text is expected: the entry (numbered from
+// 0, as the game numbers them) of how many, and the field of the entry.
+struct Place {
+    TextBlock block;
+    std::int64_t entry = 0;
+    std::int64_t of = 0;
+    const char* field = nullptr;  // "exit", "its description"
+    std::int64_t field_number = 0;  // from 1; 0 when the field has none
+
+    std::string text() const
+    {
+        std::string place = std::string("the ") + block_in_message(block) + " block (" + entry_word(block) + " " +
+                            std::to_string(entry) + " of " + std::to_string(of);
+        if (field) place += std::string(", ") + field;
+        if (field_number > 0) place += " " + std::to_string(field_number);
+        return place + ")";
+    }
+};
+
+class Reader {
+public:
+    Reader(ByteSource& source, TextListener* listener, std::size_t head_bytes)
+        : source_(source), listener_(listener), head_bytes_(head_bytes)
+    {
+        if (refill()) {
+            const void* lf = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
+            const unsigned char* at = static_cast<const unsigned char*>(lf);
+            text_.crlf = at && at > p_ && at[-1] == '\r';
+        }
+    }
+
+    DatabaseText read();
+
+private:
+    enum class Next { number, text, end, other };
+
+    bool refill()
+    {
+        offset_ += end_ - block_;
+        std::size_t count = 0;
+        block_ = source_.next(count);
+        if (count == 0) block_ = nullptr;
+        p_ = block_;
+        end_ = block_ ? block_ + count : nullptr;
+        return count > 0;
+    }
+    int peek() { return p_ != end_ || refill() ? *p_ : -1; }
+    void take()
+    {
+        last_was_lf_ = *p_ == '\n';
+        if (last_was_lf_) ++line_;
+        ++p_;
+    }
+    std::int64_t offset() const { return offset_ + (p_ - block_); }
+    // The line the file ends on: the one its last line end closes.
+    std::int64_t end_line() const { return last_was_lf_ && line_ > 1 ? line_ - 1 : line_; }
+
+    Next next();
+    bool number(const Place& place, std::int64_t& value);
+    bool read_number(std::int64_t& value, bool& in_range);
+    bool text(const Place& place, TextHead* head);
+    void keep_head(const unsigned char* from, const unsigned char* to, std::string& head);
+    void expected(const char* what, const Place& place);
+    void fail(std::int64_t line, std::string message);
+
+    BlockRow& open_block(TextBlock block, std::int64_t count);
+    void mark_token(std::int64_t first_line);
+
+    bool header();
+    bool actions();
+    bool vocabulary();
+    bool rooms();
+    bool messages();
+    bool items();
+    bool comments();
+    void trailing();
+
+    ByteSource& source_;
+    TextListener* listener_;
+    std::size_t head_bytes_;
+    const unsigned char* block_ = nullptr;
+    const unsigned char* p_ = nullptr;
+    const unsigned char* end_ = nullptr;
+    std::int64_t offset_ = 0;  // of block_[0] in the file
+    std::int64_t line_ = 1;
+    bool last_was_lf_ = false;
+    bool pending_cr_ = false;  // a CR kept back from a head, to see whether LF follows
+    // Numbers read ahead and handed back (the action block's last ones,
+    // when they turn out to be room 0's exits), with their lines.
+    std::vector<std::pair<std::int64_t, std::int64_t>> pending_;
+    std::size_t pending_next_ = 0;
+    DatabaseText text_;
+};
+
+// Passes the blanks and line ends, and tells what comes next.
+Reader::Next Reader::next()
+{
+    if (pending_next_ < pending_.size()) return Next::number;
+    for (;;) {
+        while (p_ != end_ && is_space(*p_)) take();
+        if (p_ != end_ || !refill()) break;
+    }
+    const int c = peek();
+    if (c < 0) return Next::end;
+    if (c == '"') return Next::text;
+    if (is_digit(c) || c == '+' || c == '-') return Next::number;
+    return Next::other;
+}
+
+void Reader::fail(std::int64_t line, std::string message)
+{
+    text_.fault.line = line;
+    text_.fault.message = std::move(message);
+    if (!text_.blocks.empty()) text_.blocks.back().whole = false;
+}
+
+void Reader::expected(const char* what, const Place& place)
+{
+    const Next found = next();
+    const std::string message = std::string("expected ") + what + " in " + place.text();
+    if (found == Next::end)
+        fail(end_line(), message + ", found the end of the file");
+    else
+        fail(line_, message);
+}
+
+BlockRow& Reader::open_block(TextBlock block, std::int64_t count)
+{
+    BlockRow row;
+    row.block = block;
+    row.entries = std::max<std::int64_t>(count, 0);
+    text_.blocks.push_back(row);
+    return text_.blocks.back();
+}
+
+void Reader::mark_token(std::int64_t first_line)
+{
+    BlockRow& row = text_.blocks.back();
+    if (row.first_line == 0) row.first_line = first_line;
+    row.last_line = line_;
+}
+
+// A number as %d reads it; false, with in_range untouched, when the bytes
+// here are none. The value is kept within reach of int when out of range.
+bool Reader::read_number(std::int64_t& value, bool& in_range)
+{
+    bool negative = false;
+    int c = peek();
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        take();
+        c = peek();
+    }
+    if (!is_digit(c)) return false;
+    std::int64_t magnitude = 0;
+    for (; is_digit(c); c = peek()) {
+        if (magnitude <= kLargest + 1) magnitude = magnitude * 10 + (c - '0');
+        take();
+    }
+    value = negative ? -magnitude : magnitude;
+    in_range = value >= kSmallest && value <= kLargest;
+    return true;
+}
+
+bool Reader::number(const Place& place, std::int64_t& value)
+{
+    if (pending_next_ < pending_.size()) {
+        const auto [kept, line] = pending_[pending_next_++];
+        value = kept;
+        BlockRow& row = text_.blocks.back();
+        if (row.first_line == 0) row.first_line = line;
+        row.last_line = line;
+        return true;
+    }
+    if (next() != Next::number) {
+        expected("a number", place);
+        return false;
+    }
+    const std::int64_t first_line = line_;
+    bool in_range = false;
+    if (!read_number(value, in_range)) {
+        fail(first_line, "expected a number in " + place.text());
+        return false;
+    }
+    if (!in_range) {
+        fail(first_line, "a number out of range in " + place.text());
+        return false;
+    }
+    mark_token(first_line);
+    return true;
+}
+
+// The first bytes of a text as they read: in a CR LF file each CR LF as LF.
+void Reader::keep_head(const unsigned char* from, const unsigned char* to, std::string& head)
+{
+    for (; from != to && head.size() < head_bytes_; ++from) {
+        const char c = static_cast<char>(*from);
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c != '\n') head += '\r';
+            if (head.size() >= head_bytes_) break;
+        }
+        if (text_.crlf && c == '\r')
+            pending_cr_ = true;
+        else
+            head += c;
+    }
+}
+
+bool Reader::text(const Place& place, TextHead* head)
+{
+    if (next() != Next::text) {
+        expected("a text", place);
+        return false;
+    }
+    const std::int64_t first_line = line_;
+    take();
+    if (head) {
+        head->start = offset();
+        head->head.clear();
+        pending_cr_ = false;
+    }
+    for (;;) {
+        if (p_ == end_ && !refill()) {
+            fail(first_line, "a text with no closing double quote in " + place.text());
+            return false;
+        }
+        const void* quote = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
+        const unsigned char* stop = quote ? static_cast<const unsigned char*>(quote) : end_;
+        line_ += std::count(p_, stop, '\n');
+        if (stop != p_) last_was_lf_ = stop[-1] == '\n';
+        if (head) keep_head(p_, stop, head->head);
+        p_ = stop;
+        if (quote) break;
+    }
+    if (head && pending_cr_ && head->head.size() < head_bytes_) head->head += '\r';
+    take();
+    mark_token(first_line);
+    return true;
+}
+
+bool Reader::header()
+{
+    open_block(TextBlock::header, kHeaderEntries);
+    for (int entry = 0; entry < kHeaderEntries; ++entry) {
+        if (!number({TextBlock::header, entry, kHeaderEntries}, text_.header[entry])) return false;
+        ++text_.blocks.back().read;
+    }
+    const auto& h = text_.header;
+    text_.has_counts = true;
+    text_.I = h[1];
+    text_.A = h[2];
+    text_.W = h[3];
+    text_.R = h[4];
+    text_.L = h[8];
+    text_.M = h[10];
+    return true;
+}
+
+// Every number before the vocabulary's first text. How many there are
+// follows from A and the engine, which the text does not name: 8 for each
+// of the A + 1 actions; or 24, the filler where an engine stores three
+// fewer records and A is below 2; or, where A is below 0, no number or the
+// 8 of one filler record.
+bool Reader::actions()
+{
+    const std::int64_t a = text_.A;
+    std::vector<std::int64_t> allowed;
+    if (a >= 0) allowed.push_back(kActionValues * (a + 1));
+    if (a < 2) allowed.push_back(3 * kActionValues);
+    if (a < 0) allowed.insert(allowed.end(), {0, kActionValues});
+    std::sort(allowed.begin(), allowed.end());
+    const std::int64_t most = allowed.back();
+    // The count that the numbers read so far are heading for.
+    const auto target = [&](std::int64_t count) {
+        const auto above = std::upper_bound(allowed.begin(), allowed.end(), count);
+        return above == allowed.end() ? most : *above;
+    };
+    BlockRow& row = open_block(TextBlock::actions, 0);
+    // With no vocabulary the room block's numbers follow straight on: room
+    // 0's six exits come before the first text, and are handed back.
+    const bool exits_follow = text_.W < 0 && text_.R >= 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> last;  // the last seven, value and line
+    std::int64_t count = 0, surplus_line = 0;
+    while (next() == Next::number) {
+        const std::int64_t first_line = line_;
+        std::int64_t value = 0;
+        bool in_range = false;
+        const Place place{TextBlock::actions, count / kActionValues, target(count) / kActionValues, "value",
+                          count % kActionValues + 1};
+        if (!read_number(value, in_range)) {
+            fail(first_line, "expected a number in " + place.text());
+            return false;
+        }
+        if (!in_range) {
+            fail(first_line, "a number out of range in " + place.text());
+            return false;
+        }
+        if (++count == most + 1) surplus_line = first_line;
+        if (last.size() == kExits + 1) last.erase(last.begin());
+        last.emplace_back(value, first_line);
+        if (row.first_line == 0) row.first_line = first_line;
+        row.last_line = first_line;
+    }
+    if (exits_follow && count >= kExits) {
+        count -= kExits;
+        pending_.assign(last.end() - kExits, last.end());
+        row.last_line = count > 0 ? last[last.size() - kExits - 1].second : 0;
+        if (count == 0) row.first_line = 0;
+    }
+    if (std::binary_search(allowed.begin(), allowed.end(), count)) {
+        row.entries = row.read = count / kActionValues;
+        return true;
+    }
+    row.read = count / kActionValues;
+    if (count < most) {
+        row.entries = target(count) / kActionValues;
+        expected("a number", {TextBlock::actions, count / kActionValues, row.entries, "value",
+                              count % kActionValues + 1});
+        return false;
+    }
+    row.entries = most / kActionValues;
+    if (text_.W >= 0)
+        fail(surplus_line, "expected a text in " + Place{TextBlock::vocabulary, 0, text_.W + 1, "the verb"}.text());
+    else
+        fail(surplus_line, "a number beyond the action block's " + std::to_string(most));
+    return false;
+}
+
+bool Reader::vocabulary()
+{
+    BlockRow& row = open_block(TextBlock::vocabulary, text_.W + 1);
+    for (std::int64_t pair = 0; pair < row.entries; ++pair) {
+        if (!text({TextBlock::vocabulary, pair, row.entries, "the verb"}, nullptr)) return false;
+        if (!text({TextBlock::vocabulary, pair, row.entries, "the noun"}, nullptr)) return false;
+        ++row.read;
+    }
+    return true;
+}
+
+bool Reader::rooms()
+{
+    BlockRow& row = open_block(TextBlock::rooms, text_.R + 1);
+    std::array<std::int64_t, kExits> exits{};
+    TextHead head;
+    for (std::int64_t room = 0; room < row.entries; ++room) {
+        for (int exit = 0; exit < kExits; ++exit)
+            if (!number({TextBlock::rooms, room, row.entries, "exit", exit + 1}, exits[exit])) return false;
+        if (!text({TextBlock::rooms, room, row.entries, "its description"}, listener_ ? &head : nullptr))
+            return false;
+        ++row.read;
+        if (listener_) listener_->room(room, exits, std::move(head));
+    }
+    return true;
+}
+
+bool Reader::messages()
+{
+    BlockRow& row = open_block(TextBlock::messages, text_.M + 1);
+    for (std::int64_t message = 0; message < row.entries; ++message) {
+        if (!text({TextBlock::messages, message, row.entries}, nullptr)) return false;
+        ++row.read;
+    }
+    return true;
+}
+
+bool Reader::items()
+{
+    BlockRow& row = open_block(TextBlock::items, text_.I + 1);
+    TextHead head;
+    for (std::int64_t item = 0; item < row.entries; ++item) {
+        if (!text({TextBlock::items, item, row.entries, "its text"}, listener_ ? &head : nullptr)) return false;
+        std::int64_t location = 0;
+        if (!number({TextBlock::items, item, row.entries, "its location"}, location)) return false;
+        ++row.read;
+        if (listener_) listener_->item(item, std::move(head), location);
+    }
+    return true;
+}
+
+bool Reader::comments()
+{
+    BlockRow& row = open_block(TextBlock::comments, text_.A + 1);
+    for (std::int64_t comment = 0; comment < row.entries; ++comment) {
+        if (!text({TextBlock::comments, comment, row.entries}, nullptr)) return false;
+        ++row.read;
+    }
+    return true;
+}
+
+// Other tools end the text with numbers of their own (a version, a game
+// number, a check number): read and counted, the first ones kept.
+void Reader::trailing()
+{
+    for (Next found = next(); found != Next::end; found = next()) {
+        const std::int64_t first_line = line_;
+        std::int64_t value = 0;
+        bool in_range = false;
+        if (found != Next::number || !read_number(value, in_range)) {
+            fail(first_line, "expected a number or the end of the file after the comment block");
+            return;
+        }
+        if (!in_range) {
+            fail(first_line, "a number out of range after the comment block");
+            return;
+        }
+        if (text_.trailing++ == 0) text_.trailing_first_line = first_line;
+        text_.trailing_last_line = first_line;
+        if (text_.trailing_values.size() < kShownTrailing) text_.trailing_values.push_back(value);
+    }
+}
+
+DatabaseText Reader::read()
+{
+    if (header() && actions() && vocabulary() && rooms() && messages() && items() && comments()) trailing();
+    return std::move(text_);
+}
+
+}  // namespace
+
+const char* block_name(TextBlock block)
+{
+    static const char* const names[] = {"header", "actions", "vocabulary", "rooms", "messages", "items", "comments"};
+    return names[static_cast<int>(block)];
+}
+
+const BlockRow* DatabaseText::row(TextBlock block) const
+{
+    for (const BlockRow& row : blocks)
+        if (row.block == block) return &row;
+    return nullptr;
+}
+
+DatabaseText read_database_text(ByteSource& source, TextListener* listener, std::size_t head_bytes)
+{
+    return Reader(source, listener, head_bytes).read();
+}
+
+bool begins_with_number_line(const unsigned char* bytes, std::size_t size)
+{
+    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+    std::size_t k = 0, numbers = 0;
+    for (;;) {
+        while (k < size && blank(bytes[k])) ++k;
+        if (k < size && (bytes[k] == '+' || bytes[k] == '-')) ++k;
+        const std::size_t digits = k;
+        while (k < size && is_digit(bytes[k])) ++k;
+        if (k == digits) break;
+        ++numbers;
+        if (k < size && !blank(bytes[k]) && bytes[k] != '\r' && bytes[k] != '\n') return false;
+    }
+    if (k < size && bytes[k] == '\r') ++k;
+    return numbers > 0 && k < size && bytes[k] == '\n';
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteSource;
+
+// Reads a database text back, front to back in one pass, as interpreters
+// read it: a number is what the C library's %d takes (blanks, tabs and line
+// ends before it, an optional sign), a text is a double quote, every byte up
+// to the next double quote and that quote. Line ends between the two are
+// layout only, so numbers may stand several to a line or without blanks.
+// The reader knows no engine; the header's counts say how many entries each
+// block holds. It keeps no text but the first bytes of those its listener
+// asks for, and stops at the first fault.
+
+enum class TextBlock { header, actions, vocabulary, rooms, messages, items, comments };
+
+// "header", "actions", "vocabulary", "rooms", "messages", "items", "comments"
+const char* block_name(TextBlock block);
+
+struct BlockRow {
+    TextBlock block = TextBlock::header;
+    std::int64_t first_line = 0;  // of its first number or text; 0 when it has none
+    std::int64_t last_line = 0;   // where its last number or text ends
+    std::int64_t entries = 0;     // as the counts ask; 0 for a count below 0
+    std::int64_t read = 0;        // entries read whole
+    bool whole = true;            // false for the block the fault stops
+};
+
+// A text of the database text: the offset of its first byte (after the
+// opening quote) and its first bytes as they read.
+struct TextHead {
+    std::int64_t start = 0;
+    std::string head;
+};
+
+struct TextFault {
+    std::int64_t line = 0;
+    std::string message;  // "expected a number in the room block (room 3 of 12, exit 5)"
+};
+
+constexpr int kHeaderEntries = 12;
+constexpr int kShownTrailing = 8;  // numbers after the comment block shown
+
+struct DatabaseText {
+    bool crlf = false;  // every line end read as CR LF (the first one is)
+    std::array<std::int64_t, kHeaderEntries> header{};
+    bool has_counts = false;  // the header block read whole
+    std::int64_t I = 0, A = 0, W = 0, R = 0, L = 0, M = 0;
+    std::vector<BlockRow> blocks;  // in file order, as far as the reading got
+    // Numbers after the comment block, which other tools write there.
+    std::int64_t trailing = 0;
+    std::int64_t trailing_first_line = 0, trailing_last_line = 0;
+    std::vector<std::int64_t> trailing_values;  // the first kShownTrailing
+    TextFault fault;     // message empty when the text reads whole
+    std::int64_t lines = 0;  // the lines of the file
+
+    bool whole() const { return fault.message.empty(); }
+    const BlockRow* row(TextBlock block) const;
+};
+
+// Told of the rooms and items as they are read whole, in order.
+class TextListener {
+public:
+    virtual ~TextListener() = default;
+    virtual void room(std::int64_t number, const std::array<std::int64_t, 6>& exits, TextHead&& text) = 0;
+    virtual void item(std::int64_t number, TextHead&& text, std::int64_t location) = 0;
+};
+
+// listener may be null; head_bytes is how much of each room and item text it
+// is handed. A file of CR LF line ends hands its texts over in LF form.
+DatabaseText read_database_text(ByteSource& source, TextListener* listener = nullptr, std::size_t head_bytes = 0);
+
+// Whether bytes, the start of a file, begin with a number line: one number
+// or more (an optional sign and digits), blanks or tabs around them, and a
+// line end.
+bool begins_with_number_line(const unsigned char* bytes, std::size_t size);
