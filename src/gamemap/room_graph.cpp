@@ -69,7 +69,8 @@ void write_edges(OutputSink& out, const RoomModel& rooms)
     for (int from = 1; from <= count; ++from)
         for (std::size_t d = 0; d < kDirections; ++d) {
             const int to = exit(from, d);
-            if (to == 0 || drawn[static_cast<std::size_t>(from)][d]) continue;
+            // An exit below 0, which only a database text can hold, leads nowhere.
+            if (to <= 0 || drawn[static_cast<std::size_t>(from)][d]) continue;
             const std::size_t back = static_cast<std::size_t>(opposite(static_cast<int>(d)));
             const bool both = to != from && to <= count && exit(to, back) == from &&
                               !drawn[static_cast<std::size_t>(to)][back];
@@ -91,6 +92,11 @@ void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& m
     std::string title = dot_text(file_name);
     if (map.engine() >= 0)
         title += " (engine " + std::to_string(map.engine()) + ", " + engines.engines[map.engine()].name + ")";
+    write_room_graph(out, rooms, title);
+}
+
+void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string& title)
+{
     out.write("// rooms of " + title + "\n");
     out.write("digraph rooms {\n  node [shape=box];\n");
     for (int room = 1; room <= rooms.drawn(); ++room) out.write(node(rooms, room));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class OutputSink;
@@ -13,3 +14,6 @@ struct TableMap;
 // an edge for each exit; a note of the items carried at the start.
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& map,
                       const EngineTable& engines, std::string_view file_name);
+
+// The same under a title of the caller's: "// rooms of " and the title.
+void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string& title);

@@ -14,16 +14,16 @@ namespace {
 
 class RoomJson {
 public:
-    RoomJson(ReadHandle& handle, const RoomModel& rooms) : handle_(handle), rooms_(rooms) {}
+    RoomJson(const WholeText& whole, const RoomModel& rooms) : whole_(whole), rooms_(rooms) {}
 
     std::string room(int number) const;
     std::string items(const std::vector<ItemRecord>& items) const;
 
 private:
-    std::string text(const PlacedText& text) const { return json_string(whole_text(handle_, text)); }
+    std::string text(const PlacedText& text) const { return json_string(whole_(text)); }
     std::string exits(int number) const;
 
-    ReadHandle& handle_;
+    const WholeText& whole_;
     const RoomModel& rooms_;
 };
 
@@ -62,9 +62,16 @@ std::string RoomJson::room(int number) const
 void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms, const TableMap& map,
                      const EngineTable& engines, std::string_view file_name)
 {
-    const RoomJson json(handle, rooms);
-    out.write("{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
-              json_member("engine", engine_json(map, engines)) + ",\n  " + json_string("rooms") + ": [");
+    const WholeText whole = [&handle](const PlacedText& text) { return whole_text(handle, text); };
+    write_room_json(out, whole, rooms,
+                    json_member("file", json_string(file_name)) + ",\n  " +
+                        json_member("engine", engine_json(map, engines)));
+}
+
+void write_room_json(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const std::string& members)
+{
+    const RoomJson json(whole, rooms);
+    out.write("{\n  " + members + ",\n  " + json_string("rooms") + ": [");
     // A room at a time, so that the document of a large image is never
     // held whole.
     bool first = true;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 class OutputSink;
 class ReadHandle;
 struct EngineTable;
+struct PlacedText;
 struct RoomModel;
 struct TableMap;
 
@@ -14,3 +17,10 @@ struct TableMap;
 // again from handle, one at a time.
 void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms, const TableMap& map,
                      const EngineTable& engines, std::string_view file_name);
+
+// The whole of a room's or an item's text, read again where it stands.
+using WholeText = std::function<std::string(const PlacedText&)>;
+
+// The same document with the caller's members before "rooms" (each
+// `"key": value`, joined by ",\n  "), the texts read by whole.
+void write_room_json(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const std::string& members);

@@ -9,10 +9,6 @@
 
 namespace {
 
-// A label is cut to about 40 characters, each of up to 4 bytes; one more
-// shows whether there is more.
-constexpr std::size_t kHeadBytes = 4 * 41;
-
 PlacedText read_placed_text(ReadHandle& handle)
 {
     PlacedText text;
@@ -81,13 +77,18 @@ RoomModel read_rooms(ReadHandle& handle, const TableMap& map)
     const TableRow* locations = map.row("item locations");
     if (item_texts && locations) read_items(handle, *item_texts, *locations, model);
 
+    find_undrawn(model);
+    return model;
+}
+
+void find_undrawn(RoomModel& model)
+{
     const int drawn = model.drawn();
     for (int room = 1; room <= drawn; ++room)
         for (int to : model.rooms[static_cast<std::size_t>(room)].exits)
             if (to > drawn) model.undrawn.insert(to);
     for (const auto& [location, placed] : model.items)
         if (location != kCarried && location > drawn) model.undrawn.insert(location);
-    return model;
 }
 
 std::string whole_text(ReadHandle& handle, const PlacedText& text)

@@ -19,6 +19,10 @@ constexpr const char* kDirectionNames[kDirections] = {"n", "s", "e", "w", "u", "
 constexpr int kCarried = 255;  // an item location: carried at the start
 constexpr int kNowhere = 0;    // room 0 holds the items not yet in play
 
+// A label is cut to about 40 characters, each of up to 4 bytes; one more
+// shows whether there is more.
+constexpr std::size_t kHeadBytes = 4 * 41;
+
 // A text of the image: where it starts, and its first bytes, enough for a
 // label. The whole of it is read again only when it is printed whole.
 struct PlacedText {
@@ -56,6 +60,10 @@ struct RoomModel {
 // Reads only the rooms whose exit records the file holds, and the items
 // whose texts and locations it holds, so work is bounded by the file.
 RoomModel read_rooms(ReadHandle& handle, const TableMap& map);
+
+// The rooms that exits and items name but that are not drawn, once the
+// rooms and items are in.
+void find_undrawn(RoomModel& model);
 
 // The whole of a text, read again from the image.
 std::string whole_text(ReadHandle& handle, const PlacedText& text);

@@ -11,7 +11,12 @@
 
 namespace {
 
-using Cells = std::vector<std::string>;
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+}  // namespace
 
 // Rows of cells, the first and last column left-aligned and the numbers
 // between right-aligned to the widest cell of their column, two blanks apart.
@@ -38,13 +43,6 @@ void write_aligned(OutputSink& out, const std::vector<Cells>& rows)
         out.write(line + "\n");
     }
 }
-
-std::string number(std::int64_t value)
-{
-    return std::to_string(value);
-}
-
-}  // namespace
 
 std::string conversion_text(const TableMap& map)
 {

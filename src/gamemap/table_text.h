@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class OutputSink;
 struct EngineTable;
@@ -13,3 +14,9 @@ void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& e
 
 // How a conversion of the image ends, as the map's conversion line says it.
 std::string conversion_text(const TableMap& map);
+
+using Cells = std::vector<std::string>;
+
+// Rows of cells, the first and last column left-aligned and the numbers
+// between right-aligned to the widest cell of their column, two blanks apart.
+void write_aligned(OutputSink& out, const std::vector<Cells>& rows);
