@@ -15,6 +15,7 @@
 #include "gamemap/summary.h"
 #include "gamemap/table_json.h"
 #include "gamemap/table_text.h"
+#include "gamemap/text_map.h"
 #include "image/engines.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
@@ -39,6 +40,7 @@ private:
     bool output_is_an_image();
     void map_image(const std::string& name);
     void write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out);
+    void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
     OutputSink* output();
     void next_in_array(OutputSink& out);
@@ -131,6 +133,7 @@ void MapRun::map_image(const std::string& name)
     if (!handle.open(name)) return cannot_map(name, "cannot open " + name + ": " + error_text(errno));
     const TableMap map = map_tables(handle, engines_);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    if (map.engine() < 0 && starts_as_database_text(handle)) return map_text(name, handle, map.file_size);
     // The output is created only once an image could be read.
     OutputSink* out = output();
     if (!out) return;
@@ -181,6 +184,56 @@ void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableM
     }
     }
     mapped_any_ = true;
+}
+
+// A database text: every form as for an image, from one pass over it.
+void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t size)
+{
+    const bool rooms_form =
+        !options_.summary && (options_.form == MapForm::room_graph || options_.form == MapForm::room_json);
+    RoomModel rooms;
+    const DatabaseText text = read_text(handle, rooms_form ? &rooms : nullptr);
+    if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    OutputSink* out = output();
+    if (!out) return;
+    if (options_.summary) {
+        const ImageSummary summary = summarize_text(text, name, size);
+        count_.add(summary.kind);
+        if (options_.json()) {
+            next_in_array(*out);
+            out->write("  " + summary_json(summary));
+        } else {
+            out->write(summary_line(summary, columns_));
+        }
+        return end(text.whole() ? 0 : 1);
+    }
+    switch (options_.form) {
+    case MapForm::table_text:
+        if (many_) out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+        write_text_map(*out, text, name, size);
+        break;
+    case MapForm::table_json:
+        if (many_) next_in_array(*out);
+        write_text_map_json(*out, text, name, size);
+        break;
+    case MapForm::room_graph:
+    case MapForm::room_json:
+        if (!text.whole()) note(fault_line(text, name));
+        if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
+        if (options_.form == MapForm::room_graph) {
+            write_text_room_graph(*out, rooms, name);
+        } else {
+            if (many_) next_in_array(*out);
+            write_text_room_json(*out, handle, text, rooms, name);
+        }
+        break;
+    }
+    mapped_any_ = true;
+    if (handle.read_failed()) {
+        note("cannot read " + name);
+        return end(kBadRun);
+    }
+    end(text.whole() ? 0 : 1);
 }
 
 // An image that cannot be read: its message, and in a summary or an array

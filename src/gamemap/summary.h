@@ -9,6 +9,10 @@ struct EngineTable;
 struct TableMap;
 
 // A line for each image of a run, instead of its map, and a closing count.
+// A database text has a line of its own kind among them.
+
+// The engine column of a database text.
+constexpr const char* kDatabaseTextKind = "database text";
 
 enum class ImageClass { whole, damaged, not_a_game_image, unreadable };
 
@@ -23,6 +27,8 @@ struct ImageSummary {
     std::string first_broken;  // "messages cut": the first table not whole; empty when none
     std::string conversion;    // the map's conversion line, or why the image cannot be read
     std::string engine_json, first_broken_json, conversion_json;  // the same, as JSON values
+    bool database_text = false;  // a database text rather than a game image
+    std::string fault_json;      // a text's first fault, as JSON; "null" when none
 };
 
 ImageSummary summarize(const TableMap& map, const EngineTable& engines, std::string_view file_name);

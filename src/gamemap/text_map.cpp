@@ -1,0 +1,268 @@
+#include "gamemap/text_map.h"
+
+#include <cstring>
+#include <vector>
+
+#include "database/byte_source.h"
+#include "gamemap/escape.h"
+#include "gamemap/room_graph.h"
+#include "gamemap/room_json.h"
+#include "gamemap/room_model.h"
+#include "gamemap/table_text.h"
+#include "image/read_handle.h"
+#include "writer/output_sink.h"
+
+namespace {
+
+// The handle's blocks as they are read, front to back.
+class HandleSource : public ByteSource {
+public:
+    explicit HandleSource(ReadHandle& handle) : handle_(handle) {}
+
+    const unsigned char* next(std::size_t& count) override
+    {
+        const unsigned char* block = handle_.peek(count);
+        handle_.advance(count);
+        return block;
+    }
+
+private:
+    ReadHandle& handle_;
+};
+
+// Fills the room model as the rooms and items are read.
+class RoomCollector : public TextListener {
+public:
+    explicit RoomCollector(RoomModel& model) : model_(model) {}
+
+    void room(std::int64_t, const std::array<std::int64_t, 6>& exits, TextHead&& text) override
+    {
+        RoomRecord room;
+        room.text = {text.start, std::move(text.head)};
+        for (int d = 0; d < kDirections; ++d) room.exits[static_cast<std::size_t>(d)] = static_cast<int>(exits[d]);
+        model_.rooms.push_back(std::move(room));
+    }
+    void item(std::int64_t number, TextHead&& text, std::int64_t location) override
+    {
+        ItemRecord item;
+        item.number = static_cast<int>(number);
+        item.text = {text.start, std::move(text.head)};
+        model_.items[static_cast<int>(location)].push_back(std::move(item));
+    }
+
+private:
+    RoomModel& model_;
+};
+
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string line_or_dash(std::int64_t line)
+{
+    return line > 0 ? number(line) : "-";
+}
+
+std::string line_or_null(std::int64_t line)
+{
+    return line > 0 ? number(line) : "null";
+}
+
+const char* block_state(const BlockRow& row)
+{
+    return row.whole ? "whole" : "stops";
+}
+
+std::string trailing_values(const DatabaseText& text)
+{
+    std::string values;
+    for (std::int64_t value : text.trailing_values) values += (values.empty() ? "" : " ") + number(value);
+    if (text.trailing > static_cast<std::int64_t>(text.trailing_values.size())) values += " ...";
+    return values;
+}
+
+// The comment block read whole: what follows it is known.
+bool read_to_the_end(const DatabaseText& text)
+{
+    const BlockRow* comments = text.row(TextBlock::comments);
+    return comments && comments->whole;
+}
+
+}  // namespace
+
+bool starts_as_database_text(ReadHandle& handle)
+{
+    if (!handle.seek(0)) return false;
+    std::size_t count = 0;
+    const unsigned char* block = handle.peek(count);
+    return begins_with_number_line(block, count);
+}
+
+DatabaseText read_text(ReadHandle& handle, RoomModel* rooms)
+{
+    handle.seek(0);
+    HandleSource source(handle);
+    if (!rooms) return read_database_text(source);
+    RoomCollector collector(*rooms);
+    DatabaseText text = read_database_text(source, &collector, kHeadBytes);
+    rooms->counted = text.R;
+    if (!text.has_counts)
+        rooms->nothing_to_draw = "the text stops before the end of its header";
+    else if (text.R < 1)
+        rooms->nothing_to_draw = "the game has no room but room 0";
+    else if (rooms->rooms.size() < 2)
+        rooms->nothing_to_draw = "the text stops before room 1 is read whole";
+    if (!rooms->nothing_to_draw.empty()) {
+        rooms->rooms.clear();
+        rooms->items.clear();
+    }
+    find_undrawn(*rooms);
+    return text;
+}
+
+std::string fault_line(const DatabaseText& text, std::string_view file_name)
+{
+    return std::string(file_name) + ":" + number(text.fault.line) + ": " + text.fault.message;
+}
+
+void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
+{
+    out.write("file        " + json_text(file_name) + ", " + number(size) + " bytes\n");
+    out.write(std::string("kind        ") + kDatabaseTextKind + ", " + (text.crlf ? "CR LF" : "LF") +
+              " line ends\n");
+    if (text.has_counts)
+        out.write("counts      I " + number(text.I) + ", A " + number(text.A) + ", W " + number(text.W) + ", R " +
+                  number(text.R) + ", L " + number(text.L) + ", M " + number(text.M) + "\n");
+    out.write("\n");
+    std::vector<Cells> rows = {{"block", "first", "last", "entries", "read", "state"}};
+    for (const BlockRow& row : text.blocks)
+        rows.push_back({block_name(row.block), line_or_dash(row.first_line), line_or_dash(row.last_line),
+                        number(row.entries), number(row.read), block_state(row)});
+    write_aligned(out, rows);
+    out.write("\n");
+    if (read_to_the_end(text)) {
+        if (text.trailing == 0)
+            out.write("trailing    no numbers after the comment block\n");
+        else
+            out.write("trailing    " + number(text.trailing) + (text.trailing == 1 ? " number" : " numbers") +
+                      " on lines " + number(text.trailing_first_line) + " to " + number(text.trailing_last_line) +
+                      ": " + trailing_values(text) + "\n");
+    }
+    if (text.whole()) {
+        out.write("reading     reads every block\n");
+    } else {
+        out.write("reading     stops at line " + number(text.fault.line) + "\n");
+        out.write("fault       " + json_text(fault_line(text, file_name)) + "\n");
+    }
+    out.write(text.whole() ? "whole       yes\n" : "whole       no\n");
+}
+
+void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
+{
+    std::string json = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
+                       json_member("size", size) + ",\n  " +
+                       json_member("kind", json_string(kDatabaseTextKind)) + ",\n  " +
+                       json_member("line ends", json_string(text.crlf ? "CR LF" : "LF")) + ",\n  ";
+    if (text.has_counts)
+        json += json_member("header", "{" + json_member("I", text.I) + ", " + json_member("A", text.A) + ", " +
+                                          json_member("W", text.W) + ", " + json_member("R", text.R) + ", " +
+                                          json_member("L", text.L) + ", " + json_member("M", text.M) + "}");
+    else
+        json += json_member("header", "null");
+    json += ",\n  " + json_string("blocks") + ": [";
+    for (std::size_t k = 0; k < text.blocks.size(); ++k) {
+        const BlockRow& row = text.blocks[k];
+        json += (k ? ",\n    " : "\n    ") +
+                ("{" + json_member("block", json_string(block_name(row.block))) + ", " +
+                 json_member("first line", line_or_null(row.first_line)) + ", " +
+                 json_member("last line", line_or_null(row.last_line)) + ", " + json_member("entries", row.entries) +
+                 ", " + json_member("read", row.read) + ", " + json_member("state", json_string(block_state(row))) +
+                 "}");
+    }
+    json += text.blocks.empty() ? "],\n  " : "\n  ],\n  ";
+    if (read_to_the_end(text)) {
+        std::string values = "[";
+        for (std::int64_t value : text.trailing_values) values += (values.size() > 1 ? ", " : "") + number(value);
+        json += json_member("trailing", "{" + json_member("numbers", text.trailing) + ", " +
+                                            json_member("first line", line_or_null(text.trailing_first_line)) +
+                                            ", " + json_member("last line", line_or_null(text.trailing_last_line)) +
+                                            ", " + json_member("first values", values + "]") + "}");
+    } else {
+        json += json_member("trailing", "null");
+    }
+    json += ",\n  ";
+    if (text.whole())
+        json += json_member("fault", "null");
+    else
+        json += json_member("fault", "{" + json_member("line", text.fault.line) + ", " +
+                                         json_member("message", json_string(text.fault.message)) + "}");
+    json += ",\n  " + json_member("whole", text.whole() ? "true" : "false") + "\n}\n";
+    out.write(json);
+}
+
+ImageSummary summarize_text(const DatabaseText& text, std::string_view file_name, std::int64_t size)
+{
+    ImageSummary summary;
+    summary.file = file_name;
+    summary.size = size;
+    summary.database_text = true;
+    summary.kind = text.whole() ? ImageClass::whole : ImageClass::damaged;
+    summary.engine = kDatabaseTextKind;
+    summary.fault_json = "null";
+    if (text.whole()) {
+        summary.conversion = "reads every block";
+        if (text.trailing > 0)
+            summary.conversion += ", then " + number(text.trailing) + (text.trailing == 1 ? " number" : " numbers");
+        return summary;
+    }
+    const BlockRow& broken = text.blocks.back();
+    if (!broken.whole) {
+        summary.first_broken = std::string(block_name(broken.block)) + " at line " + number(text.fault.line);
+        summary.first_broken_json = "{" + json_member("block", json_string(block_name(broken.block))) + ", " +
+                                    json_member("line", text.fault.line) + "}";
+    } else {
+        summary.first_broken = "end at line " + number(text.fault.line);
+        summary.first_broken_json = "{" + json_member("block", "null") + ", " + json_member("line", text.fault.line) + "}";
+    }
+    summary.conversion = "stops at line " + number(text.fault.line) + ": " + text.fault.message;
+    summary.fault_json = "{" + json_member("line", text.fault.line) + ", " +
+                         json_member("message", json_string(text.fault.message)) + "}";
+    return summary;
+}
+
+void write_text_room_graph(OutputSink& out, const RoomModel& rooms, std::string_view file_name)
+{
+    write_room_graph(out, rooms, dot_text(file_name) + " (" + kDatabaseTextKind + ")");
+}
+
+void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseText& text, const RoomModel& rooms,
+                          std::string_view file_name)
+{
+    const bool crlf = text.crlf;
+    const WholeText whole = [&handle, crlf](const PlacedText& placed) {
+        std::string bytes;
+        handle.seek(placed.start);
+        for (;;) {
+            std::size_t count = 0;
+            const unsigned char* block = handle.peek(count);
+            if (count == 0) break;
+            const void* quote = std::memchr(block, '"', count);
+            const std::size_t length =
+                quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block) : count;
+            bytes.append(reinterpret_cast<const char*>(block), length);
+            handle.advance(length);
+            if (quote) break;
+        }
+        if (crlf) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                if (!(bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')) bytes[kept++] = bytes[k];
+            bytes.resize(kept);
+        }
+        return bytes;
+    };
+    write_room_json(out, whole, rooms,
+                    json_member("file", json_string(file_name)) + ",\n  " +
+                        json_member("kind", json_string(kDatabaseTextKind)));
+}

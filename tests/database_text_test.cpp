@@ -1,0 +1,454 @@
+// gamemap over a database text, black-box: the rooms of a text are the
+// rooms of the image it was converted from, over every image the project
+// keeps and over texts laid out in other ways; a broken text is reported at
+// the line of its first fault; a text is told from an image and from
+// anything else.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "image_builder.h"
+#include "program_runner.h"
+#include "recipe.h"
+#include "sample_games.h"
+
+namespace {
+
+using image::Game;
+using samples::with;
+using testing_support::RunResult;
+using testing_support::run_gameconv;
+using testing_support::run_gamemap;
+using testing_support::ScratchDir;
+
+const std::string kSource = GAMECONV_SOURCE_DIR;
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The DOT of an image as the same graph of its text reads: below the line
+// that names the file, each escaped double quote as the grave accent that
+// the text holds.
+std::string dot_as_text_reads(const std::string& dot)
+{
+    std::string body = dot.substr(dot.find('\n') + 1), out;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        if (body[k] == '\\' && k + 1 < body.size()) {
+            if (body[k + 1] == '"')
+                out += '`';
+            else
+                out += body.substr(k, 2);
+            ++k;
+        } else {
+            out += body[k];
+        }
+    }
+    return out;
+}
+
+std::string body_of(const std::string& dot)
+{
+    return dot.substr(dot.find('\n') + 1);
+}
+
+// The room JSON without the members that name the file and its kind, every
+// text with its double quotes as grave accents.
+nlohmann::json rooms_as_text_reads(const std::string& document)
+{
+    nlohmann::json json = nlohmann::json::parse(document);
+    json.erase("file");
+    json.erase("engine");
+    json.erase("kind");
+    const auto grave = [](nlohmann::json& value) {
+        if (!value.is_string()) return;
+        std::string text = value.get<std::string>();
+        for (char& c : text)
+            if (c == '"') c = '`';
+        value = text;
+    };
+    for (auto& room : json["rooms"]) {
+        grave(room["text"]);
+        for (auto& item : room["items"]) grave(item["text"]);
+    }
+    for (const char* list : {"carried", "nowhere"})
+        for (auto& item : json[list]) grave(item["text"]);
+    return json;
+}
+
+// Whether gamemap finds the image whole and its vocabulary free of double
+// quotes, which a text cannot tell from the end of its texts.
+bool round_trips(const std::string& image, const ScratchDir& dir)
+{
+    dir.write("image.gam", image);
+    const RunResult map = run_gamemap({"gamemap", "-j", "image.gam"}, dir);
+    if (map.status != 0) return false;
+    const nlohmann::json json = nlohmann::json::parse(map.out);
+    for (const auto& table : json["tables"]) {
+        const std::string name = table["table"];
+        if (name != "verbs" && name != "nouns") continue;
+        const auto start = table["start"].get<std::size_t>(), end = table["end"].get<std::size_t>();
+        if (image.substr(start, end - start).find('"') != std::string::npos) return false;
+    }
+    return true;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The rooms of image.gam and of text, as -r and -rj print them.
+void expect_same_rooms(const ScratchDir& dir, const std::string& text, const std::string& what)
+{
+    dir.write("game.txt", text);
+    const RunResult image_graph = run_gamemap({"gamemap", "-r", "image.gam"}, dir);
+    const RunResult text_graph = run_gamemap({"gamemap", "-r", "game.txt"}, dir);
+    EXPECT_EQ(text_graph.status, 0) << what << "\n" << text_graph.err;
+    EXPECT_EQ(text_graph.out.substr(0, text_graph.out.find('\n')), "// rooms of game.txt (database text)") << what;
+    EXPECT_EQ(body_of(text_graph.out), dot_as_text_reads(image_graph.out)) << what;
+    EXPECT_EQ(text_graph.err, replaced(image_graph.err, "image.gam", "game.txt")) << what;
+    const RunResult image_json = run_gamemap({"gamemap", "-rj", "image.gam"}, dir);
+    const RunResult text_json = run_gamemap({"gamemap", "-rj", "game.txt"}, dir);
+    EXPECT_EQ(text_json.status, 0) << what;
+    EXPECT_EQ(nlohmann::json::parse(text_json.out)["kind"], "database text") << what;
+    EXPECT_EQ(rooms_as_text_reads(text_json.out), rooms_as_text_reads(image_json.out)) << what;
+}
+
+// Every image the project keeps: the corpus, the kept fuzz inputs and the
+// bundled example.
+std::vector<std::string> kept_images()
+{
+    std::vector<std::string> paths = {kSource + "/examples/lighthouse.gam"};
+    for (const char* folder : {"/fuzz/corpus", "/fuzz/found/conversion", "/fuzz/found/gamemap"})
+        for (const auto& entry : std::filesystem::directory_iterator(kSource + folder))
+            if (entry.is_regular_file()) paths.push_back(entry.path().string());
+    return paths;
+}
+
+// Games that show what a text must carry back: double quotes and grave
+// accents in room and item texts, a CR LF and a lone CR inside a text, bytes
+// above 127, exits to rooms that the game does not have, items carried.
+std::vector<Game> sample_games()
+{
+    Game marks;
+    marks.actions = {{1, 2, 3, 4, 5, 6, 7, 8}, {65535, 0, 0, 0, 0, 0, 0, 0}};
+    marks.words = {{"GO", "N"}, {"GET", "LAMP"}};
+    marks.rooms = {{{0, 0, 0, 0, 0, 0}, ""},
+                   {{2, 0, 3, 0, 0, 9}, "Hall \"big\" `small` caf\xe9"},
+                   {{0, 1, 2, 0, 0, 0}, "Line one\r\nline two\rthree\nfour"},
+                   {{1, 0, 0, 0, 0, 0}, "Attic"}};
+    marks.messages = {"", "A \"message\"\r\n"};
+    marks.items = {{"Lamp \"lit\"", 255}, {"Key\r\n", 1}, {"Ghost", 9}, {"Nothing", 0}};
+    std::vector<Game> games = {samples::worked_example(), marks};
+    for (int engine : {1, 2, 3}) {
+        Game game = with(marks, [&](Game& g) { g.engine = engine; });
+        if (engine == 2) {
+            game.actions.clear();
+            game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}};
+        }
+        if (engine == 1) game.skip_markers = {1};
+        games.push_back(game);
+    }
+    return games;
+}
+
+// The text with every run of blanks and line ends between its numbers and
+// texts laid out by layout(k) for the k-th run; texts are left as they are.
+template <typename Layout>
+std::string relaid(const std::string& text, Layout layout)
+{
+    std::string out;
+    bool in_text = false;
+    int runs = 0;
+    for (std::size_t k = 0; k < text.size();) {
+        const char c = text[k];
+        if (in_text || (c != ' ' && c != '\n')) {
+            if (c == '"') in_text = !in_text;
+            out += c;
+            ++k;
+            continue;
+        }
+        while (k < text.size() && (text[k] == ' ' || text[k] == '\n')) ++k;
+        // A text begins with its first number.
+        if (!out.empty()) out += layout(runs++);
+    }
+    return out;
+}
+
+struct Layout {
+    const char* shows;
+    std::string (*make)(const std::string& text);
+};
+
+const Layout kLayouts[] = {
+    {"as gameconv writes it", [](const std::string& text) { return text; }},
+    {"every line end CR LF, inside texts too",
+     [](const std::string& text) { return replaced(text, "\n", "\r\n"); }},
+    {"numbers without blanks, one a line",
+     [](const std::string& text) { return relaid(text, [](int) { return std::string("\n"); }); }},
+    {"several numbers to a line, tabs between some",
+     [](const std::string& text) {
+         return relaid(text, [](int run) { return std::string(run % 7 == 6 ? "\n" : run % 3 ? " " : "\t"); });
+     }},
+    {"numbers after the comment block",
+     [](const std::string& text) { return text + " 1 \n 7 \n-12345 \n"; }},
+    {"blank lines and blanks at will, CR LF line ends",
+     [](const std::string& text) {
+         return replaced(relaid(text, [](int run) { return std::string(run % 2 ? "  \n\n  " : "\n"); }), "\n",
+                         "\r\n");
+     }},
+};
+
+TEST(DatabaseText, TheRoomsOfEveryKeptImageComeBackFromItsText)
+{
+    ScratchDir dir;
+    int compared = 0;
+    for (const std::string& path : kept_images()) {
+        if (!round_trips(read_file(path), dir)) continue;
+        ASSERT_EQ(run_gameconv({"gameconv", "image.gam", "text.txt"}, dir).status, 0) << path;
+        expect_same_rooms(dir, dir.read("text.txt"), path);
+        ++compared;
+    }
+    // The corpus and the example hold whole images: the test compares some.
+    EXPECT_GE(compared, 10);
+}
+
+TEST(DatabaseText, TheRoomsComeBackWhateverTheLayout)
+{
+    ScratchDir dir;
+    for (const Game& game : sample_games()) {
+        ASSERT_TRUE(round_trips(image::build_image(game), dir));
+        ASSERT_EQ(run_gameconv({"gameconv", "image.gam", "text.txt"}, dir).status, 0);
+        const std::string text = dir.read("text.txt");
+        for (const Layout& layout : kLayouts)
+            expect_same_rooms(dir, layout.make(text),
+                              std::string(layout.shows) + ", engine " + std::to_string(game.engine));
+    }
+}
+
+// A CR LF inside a text of an LF file is part of the text; in a CR LF file
+// it is that file's line end.
+TEST(DatabaseText, ACrLfInATextStaysInAnLfFile)
+{
+    ScratchDir dir;
+    const std::string lf = samples::worked_example_text;
+    const std::string room = "\"A sign says `GO AWAY`\"";
+    const std::string with_crlf = replaced(lf, room, "\"A sign\r\nsays\"");
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::string room_text;
+    } cases[] = {
+        {"an LF file", with_crlf, "A sign\r\nsays"},
+        {"a CR LF file", replaced(with_crlf, "\n", "\r\n"), "A sign\r\nsays"},
+        {"a CR LF file written from a text with LF", replaced(replaced(lf, room, "\"A sign\nsays\""), "\n", "\r\n"),
+         "A sign\nsays"},
+    };
+    for (const Case& c : cases) {
+        dir.write("game.txt", c.text);
+        const RunResult result = run_gamemap({"gamemap", "-rj", "game.txt"}, dir);
+        EXPECT_EQ(result.status, 0) << c.shows;
+        EXPECT_EQ(nlohmann::json::parse(result.out)["rooms"][0]["text"], c.room_text) << c.shows;
+    }
+}
+
+// The worked example's text, a line at a time, with line k changed.
+std::string with_line(int k, const std::string& line, int drop = 1)
+{
+    std::istringstream in(samples::worked_example_text);
+    std::string text, each;
+    for (int n = 1; std::getline(in, each); ++n) {
+        if (n == k) text += line;
+        if (n < k || n >= k + drop) text += each + "\n";
+    }
+    if (k > 50) text += line;
+    return text;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int k = 0; k < times; ++k) all += text;
+    return all;
+}
+
+std::string first_lines(int count)
+{
+    return with_line(count + 1, "", 50);
+}
+
+struct FaultCase {
+    const char* shows;
+    std::string text;
+    int line;
+    std::string message;
+};
+
+// The worked example: the header on lines 1 to 13, the action on 14 to 21,
+// the vocabulary on 23 to 26, room 0 on 28 to 34, room 1 on 35 to 41, the
+// messages on 43 and 44, the items on 46 and 47, the comment on 49.
+const FaultCase kFaults[] = {
+    {"a letter where an exit stands", with_line(30, " x \n"), 30,
+     "expected a number in the room block (room 0 of 2, exit 3)"},
+    {"the file ends inside the exits", first_lines(36), 36,
+     "expected a number in the room block (room 1 of 2, exit 3), found the end of the file"},
+    {"a message whose closing quote is missing runs to the next quote, the item's first",
+     with_line(44, "\"The bell rings\n"), 46, "expected a text in the item block (item 0 of 2, its text)"},
+    {"the last text with no closing quote", with_line(49, "\"\n"), 49,
+     "a text with no closing double quote in the comment block (comment 0 of 1)"},
+    {"a header number that runs into a letter, as %d reads it", with_line(6, " 4x \n"), 6,
+     "expected a number in the header block (entry 6 of 12)"},
+    {"a sign alone", with_line(9, " - 3 \n"), 9, "expected a number in the header block (entry 8 of 12)"},
+    {"a number beyond what %d holds", with_line(3, " 2147483648 \n"), 3,
+     "a number out of range in the header block (entry 2 of 12)"},
+    {"an action one number short", with_line(21, "", 1), 22,
+     "expected a number in the action block (action 0 of 1, value 8)"},
+    {"with A below 2 a ninth number heads for the 24 of three filler records", with_line(22, " 7 \n", 0), 24,
+     "expected a number in the action block (action 1 of 3, value 2)"},
+    {"an action block longer than any engine writes", with_line(22, repeated(" 7 \n", 17), 0), 38,
+     "expected a text in the vocabulary block (pair 0 of 2, the verb)"},
+    {"a number where a noun stands", with_line(26, " 5 \n"), 26,
+     "expected a text in the vocabulary block (pair 1 of 2, the noun)"},
+    {"an item without its location", with_line(46, "\"Old rope\"\n"), 47,
+     "expected a number in the item block (item 0 of 2, its location)"},
+    {"the file ends before the comments", first_lines(48), 48,
+     "expected a text in the comment block (comment 0 of 1), found the end of the file"},
+    {"a text after the comment block", with_line(51, "\"x\"\n"), 51,
+     "expected a number or the end of the file after the comment block"},
+    {"a header of one number", " 0 \n", 1,
+     "expected a number in the header block (entry 1 of 12), found the end of the file"},
+};
+
+TEST(DatabaseText, ABrokenTextNamesTheLineOfItsFirstFault)
+{
+    ScratchDir dir;
+    for (const FaultCase& c : kFaults) {
+        dir.write("game.txt", c.text);
+        const std::string fault = "game.txt:" + std::to_string(c.line) + ": " + c.message;
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_EQ(map.status, 1) << c.shows;
+        EXPECT_NE(map.out.find("\nfault       " + fault + "\nwhole       no\n"), std::string::npos)
+            << c.shows << "\n" << map.out;
+        const RunResult graph = run_gamemap({"gamemap", "-r", "game.txt"}, dir);
+        EXPECT_EQ(graph.status, 1) << c.shows;
+        EXPECT_EQ(graph.err.substr(0, graph.err.find('\n') + 1), "gamemap: " + fault + "\n") << c.shows;
+        const RunResult json = run_gamemap({"gamemap", "-j", "game.txt"}, dir);
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_EQ(document["fault"]["line"], c.line) << c.shows;
+        EXPECT_EQ(document["fault"]["message"], c.message) << c.shows;
+        EXPECT_EQ(document["whole"], false) << c.shows;
+    }
+}
+
+TEST(DatabaseText, TheMapShowsTheBlocksReadWholeAndWhereItStops)
+{
+    ScratchDir dir;
+    dir.write("game.txt", with_line(37, " x \n"));
+    const std::string text = with_line(37, " x \n");
+    const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+    EXPECT_EQ(map.out,
+              "file        game.txt, " + std::to_string(text.size()) + " bytes\n"
+              "kind        database text, LF line ends\n"
+              "counts      I 1, A 0, W 1, R 1, L 3, M 1\n"
+              "\n"
+              "block       first  last  entries  read  state\n"
+              "header          1    12       12    12  whole\n"
+              "actions        14    21        1     1  whole\n"
+              "vocabulary     23    26        2     2  whole\n"
+              "rooms          28    36        2     1  stops\n"
+              "\n"
+              "reading     stops at line 37\n"
+              "fault       game.txt:37: expected a number in the room block (room 1 of 2, exit 3)\n"
+              "whole       no\n");
+    EXPECT_EQ(map.status, 1);
+    EXPECT_EQ(map.err, "");
+    // Room 0 is read, room 1 is not: nothing to draw.
+    const RunResult graph = run_gamemap({"gamemap", "-r", "game.txt"}, dir);
+    EXPECT_EQ(graph.err, "gamemap: game.txt:37: expected a number in the room block (room 1 of 2, exit 3)\n"
+                         "gamemap: game.txt: nothing to draw: the text stops before room 1 is read whole\n");
+}
+
+TEST(DatabaseText, TheMapOfAWholeTextShowsItsTrailingNumbers)
+{
+    ScratchDir dir;
+    dir.write("game.txt", replaced(std::string(samples::worked_example_text), "\n", "\r\n") + "12\r\n-4 99\r\n");
+    const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+    EXPECT_EQ(map.status, 0);
+    EXPECT_NE(map.out.find("kind        database text, CR LF line ends\n"), std::string::npos) << map.out;
+    EXPECT_NE(map.out.find("comments       49    49        1     1  whole\n"
+                           "\n"
+                           "trailing    3 numbers on lines 51 to 52: 12 -4 99\n"
+                           "reading     reads every block\n"
+                           "whole       yes\n"),
+              std::string::npos)
+        << map.out;
+}
+
+// A game image by its marker first, then a text by its first line; anything
+// else is no game image, as before.
+TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
+{
+    ScratchDir dir;
+    const std::string image = image::build_image(samples::worked_example());
+    struct Case {
+        const char* shows;
+        std::string bytes;
+        std::string summary_kind;
+    } cases[] = {
+        {"a database text", samples::worked_example_text, "database text    whole"},
+        {"a text whose first line has a sign and tabs", "\t+0\t\r\n", "database text    damaged"},
+        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "0 (Velmoran)     whole"},
+        {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
+         "none             not a game image"},
+        {"a number with no line end", "17", "none             not a game image"},
+    };
+    for (const Case& c : cases) {
+        dir.write("file", c.bytes);
+        const RunResult summary = run_gamemap({"gamemap", "-s", "file"}, dir);
+        const std::string line = summary.out.substr(0, summary.out.find('\n'));
+        EXPECT_NE(line.find(c.summary_kind), std::string::npos) << c.shows << "\n" << line;
+    }
+}
+
+TEST(DatabaseText, SummariesMixImagesAndTexts)
+{
+    ScratchDir dir;
+    const std::string image = image::build_image(samples::worked_example());
+    const std::string text = samples::worked_example_text;
+    dir.write("a.gam", image);
+    dir.write("b.txt", text);
+    dir.write("c.txt", with_line(30, " x \n"));
+    // The sizes right-aligned to the image's, the widest.
+    const std::string image_size = std::to_string(image.size());
+    std::string text_size = std::to_string(text.size());
+    text_size = std::string(image_size.size() - text_size.size(), ' ') + text_size;
+    const RunResult summary = run_gamemap({"gamemap", "-s", "a.gam", "b.txt", "c.txt"}, dir);
+    EXPECT_EQ(summary.status, 1);
+    EXPECT_EQ(summary.out,
+              "a.gam  " + image_size + "  0 (Velmoran)     whole             -                      converts every table\n"
+              "b.txt  " + text_size + "  database text    whole             -                      reads every block\n"
+              "c.txt  " + text_size + "  database text    damaged           rooms at line 30       stops at line 30: "
+              "expected a number in the room block (room 0 of 2, exit 3)\n"
+              "3 images: 2 whole, 1 damaged, 0 not game images, 0 unreadable\n");
+    const RunResult json = run_gamemap({"gamemap", "-sj", "b.txt", "c.txt"}, dir);
+    const nlohmann::json lines = nlohmann::json::parse(json.out);
+    EXPECT_EQ(lines[0]["kind"], "database text");
+    EXPECT_EQ(lines[0]["state"], "whole");
+    EXPECT_TRUE(lines[0]["fault"].is_null());
+    EXPECT_EQ(lines[1]["state"], "damaged");
+    EXPECT_EQ(lines[1]["fault"]["line"], 30);
+    EXPECT_EQ(lines[1]["first not whole"]["block"], "rooms");
+}
+
+}  // namespace
