@@ -126,15 +126,15 @@ bool ScratchDir::exists(const std::string& name) const
 }
 
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
-                       const std::string& stdout_path)
+                       const std::string& stdout_path, Redirect redirect)
 {
-    return run_program(GAMECONV_BINARY, argv, dir, stdout_path);
+    return run_program(GAMECONV_BINARY, argv, dir, stdout_path, redirect);
 }
 
 RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& dir,
-                      const std::string& stdout_path)
+                      const std::string& stdout_path, Redirect redirect)
 {
-    return run_program(GAMEMAP_BINARY, argv, dir, stdout_path);
+    return run_program(GAMEMAP_BINARY, argv, dir, stdout_path, redirect);
 }
 
 namespace {
@@ -143,7 +143,7 @@ namespace {
 // output to out_path and standard error to err_path, with Wine's settings
 // when wine is set; its exit status, -1 when it did not exit normally.
 int run_in(const std::string& program, const std::vector<std::string>& words, const ScratchDir& dir,
-           const std::string& out_path, const std::string& err_path, bool wine = false)
+           const std::string& out_path, Redirect redirect, const std::string& err_path, bool wine = false)
 {
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
@@ -152,7 +152,8 @@ int run_in(const std::string& program, const std::vector<std::string>& words, co
         for (const auto& arg : words) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int how = redirect == Redirect::append ? O_APPEND : O_TRUNC;
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (in < 0 || out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);
@@ -177,14 +178,14 @@ int run_in(const std::string& program, const std::vector<std::string>& words, co
 // then fails to start under load before the launcher runs: the program has
 // not run then, and the start is tried again.
 int run_under_wine(const std::string& binary, const std::vector<std::string>& argv, const ScratchDir& dir,
-                   const std::string& out_path, const std::string& err_path)
+                   const std::string& out_path, Redirect redirect, const std::string& err_path)
 {
     const std::string launch_note = dir.path() + ".launch";
     std::vector<std::string> words = {"wine", WINDOWS_LAUNCHER, windows_path(launch_note), windows_path(binary)};
     words.insert(words.end(), argv.begin(), argv.end());
     for (int attempt = 1;; ++attempt) {
         std::filesystem::remove(launch_note);
-        const int status = run_in(WINE_PROGRAM, words, dir, out_path, err_path, true);
+        const int status = run_in(WINE_PROGRAM, words, dir, out_path, redirect, err_path, true);
         std::ifstream note(launch_note);
         std::string started, ended;
         note >> started >> ended;
@@ -201,7 +202,7 @@ int run_under_wine(const std::string& binary, const std::vector<std::string>& ar
 }  // namespace
 
 RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
-                      const ScratchDir& dir, const std::string& stdout_path)
+                      const ScratchDir& dir, const std::string& stdout_path, Redirect redirect)
 {
     const std::string capture_path = dir.path() + "/.stdout";
     const std::string out_path = stdout_path.empty() ? capture_path : stdout_path;
@@ -211,9 +212,9 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
     const bool windows_program = under_wine() && binary.size() > 4 && binary.substr(binary.size() - 4) == ".exe";
     if (windows_program) {
         before = files_in(dir);
-        result.status = run_under_wine(binary, argv, dir, out_path, err_path);
+        result.status = run_under_wine(binary, argv, dir, out_path, redirect, err_path);
     } else {
-        result.status = run_in(binary, argv, dir, out_path, err_path);
+        result.status = run_in(binary, argv, dir, out_path, redirect, err_path);
     }
     if (stdout_path.empty()) result.printed = result.out = dir.read(".stdout");
     result.err = dir.read(".stderr");

@@ -44,17 +44,22 @@ private:
     std::string path_;
 };
 
+// How standard output goes to stdout_path: the file emptied first, as the
+// shell's > does, or written on at its end, as >> does.
+enum class Redirect { replace, append };
+
 // Runs the program with this argument vector (argv[0] included, as the
 // program sees it) with dir as its working folder. Standard output goes to
 // stdout_path when one is given (say /dev/full), and is then not captured.
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
-                       const std::string& stdout_path = "");
+                       const std::string& stdout_path = "", Redirect redirect = Redirect::replace);
 
 // The same for gamemap, and for any program.
 RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& dir,
-                      const std::string& stdout_path = "");
+                      const std::string& stdout_path = "", Redirect redirect = Redirect::replace);
 RunResult run_program(const std::string& binary, const std::vector<std::string>& argv,
-                      const ScratchDir& dir, const std::string& stdout_path = "");
+                      const ScratchDir& dir, const std::string& stdout_path = "",
+                      Redirect redirect = Redirect::replace);
 
 // A test name made of a row's description: its letters and digits, every
 // other character an underscore.
