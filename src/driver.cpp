@@ -10,6 +10,7 @@
 #include "image/header.h"
 #include "image/layout.h"
 #include "image/read_handle.h"
+#include "platform/os.h"
 #include "writer/actions.h"
 #include "writer/header_block.h"
 #include "writer/items.h"
@@ -77,6 +78,9 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     before_text.note(format_message("Engine: %s\n", engine_name));
 
     if (settings.outfile) {
+        // Only a file that holds no game image is written over.
+        if (holds_game_image(*settings.outfile, table))
+            return before_text.failure("%s: outfile holds a game image; aborting\n");
         destination.file = OutputSink::create_file(*settings.outfile);
         if (!destination.file) return before_text.failure("%s: Cannot open outfile; aborting\n");
     }
@@ -124,6 +128,16 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     return ending_at(Ending{});
 }
 
+// Whether sink writes to the regular file named (standard output sent
+// there with >>, say), under whatever name. A terminal, a pipe or a device
+// holds nothing a write could lose.
+bool writes_into(const OutputSink& sink, const std::string& name)
+{
+    os::FileInfo target, file;
+    return sink.file() != os::kNoFile && os::describe(sink.file(), target) && target.regular &&
+           os::describe(name, file) && os::same_file(target.identity, file.identity);
+}
+
 }  // namespace
 
 int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSink& standard_error)
@@ -139,7 +153,14 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
 
     Ending ending;
     Destination destination{standard_output, nullptr};
-    if (auto parsed = parse_arguments(argc, argv, settings))
+    const std::optional<Ending> parsed = parse_arguments(argc, argv, settings);
+    // Not a byte of any kind goes into the input, not even a message.
+    if (!settings.infile.empty() && writes_into(standard_output, settings.infile)) {
+        standard_error.write(settings.failure("%s: standard output is the input file; aborting\n").message);
+        standard_error.flush();
+        return 1;
+    }
+    if (parsed)
         ending = *parsed;
     else
         ending = convert(settings, settings.verbose ? &standard_output : nullptr, destination);

@@ -37,8 +37,9 @@ struct ParseCase {
 };
 
 // Every case runs in a folder that holds the worked example as "in" and a
-// copy of it as "game", and an earlier output as "keep"; "nothere" exists
-// nowhere.
+// copy of it as "game", the example cut after its marker as "cut", an
+// Ostrabane image as "ostrabane", an earlier output as "keep" and a longer
+// one as "long"; "nothere" exists nowhere.
 const std::string kConverted = samples::worked_example_text;
 const std::string kHeaderOnly = samples::header_only_text();
 const std::string kKept = "an earlier conversion\n";
@@ -72,6 +73,16 @@ const ParseCase kParseCases[] = {
     {"the input name", {"in"}, kConverted, 0},
     {"the output file", {"in", "out"}, "", 0, {{"out", kConverted}}},
     {"an existing output file is written over", {"in", "keep"}, "", 0, {{"keep", kConverted}}},
+    {"an output longer than the new text holds exactly the new text", {"in", "long"}, "", 0,
+     {{"long", kConverted}}},
+    {"an output that holds a game image is refused", {"in", "game"},
+     "gameconv: outfile holds a game image; aborting\n", 1},
+    {"the refusal comes right after the engine is known", {"-v", "in", "game"},
+     kUpToEngine + "gameconv: outfile holds a game image; aborting\n", 1},
+    {"a cut image is a game image too", {"in", "cut"}, "gameconv: outfile holds a game image; aborting\n", 1},
+    {"an Ostrabane image is a game image too", {"in", "ostrabane"},
+     "gameconv: outfile holds a game image; aborting\n", 1},
+    {"a file without a marker is no game image", {"in", "unknown"}, "", 0, {{"unknown", kConverted}}},
     {"flags between the file words", {"in", "-v", "out"},
      "Opening files...\nChecking version of file...\nEngine: Velmoran\nFinding header...\n"
      "Number of items =\t1\nNumber of actions =\t0\nNumber of words =\t1\nNumber of rooms =\t1\n"
@@ -134,6 +145,13 @@ TEST_P(ParseTest, EndsAsGiven)
     dir.write("-v", game);
     dir.write("unknown", std::string(8000, 'x'));
     dir.write("keep", kKept);
+    const std::string long_output(200000, '.');
+    ASSERT_GT(long_output.size(), 2 * kConverted.size());
+    dir.write("long", long_output);
+    const std::string cut = game.substr(0, 416);
+    dir.write("cut", cut);
+    const std::string ostrabane = image::build_image(samples::one_of_each(4));
+    dir.write("ostrabane", ostrabane);
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
     std::filesystem::create_symlink("in", dir.file("symlink"));
 
@@ -152,9 +170,72 @@ TEST_P(ParseTest, EndsAsGiven)
     // The images survive every run, whatever the output names.
     EXPECT_EQ(dir.read("in"), game);
     EXPECT_EQ(dir.read("game"), game);
+    EXPECT_EQ(dir.read("cut"), cut);
+    EXPECT_EQ(dir.read("ostrabane"), ostrabane);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+struct StandardOutputCase {
+    const char* shows;
+    std::vector<std::string> words;  // after the invocation name
+    std::string appended_to;         // the file standard output is sent to, with >>
+    std::string err;
+    int status;
+    std::string appended;  // what that file gained
+    bool windows = true;   // whether the case has a Windows form
+};
+
+const char kRefused[] = "gameconv: standard output is the input file; aborting\n";
+
+const StandardOutputCase kStandardOutputCases[] = {
+    {"appended to the input", {"in"}, "in", kRefused, 1, ""},
+    {"appended to the input, with an output file", {"-v", "in", "out"}, "in", kRefused, 1, ""},
+    {"appended to a hard link to the input", {"in"}, "link", kRefused, 1, ""},
+    {"appended to the input named after --", {"--", "in"}, "in", kRefused, 1, ""},
+    // Each of these would print its message into the input.
+    {"the output named by the input's other name", {"in", "/dev/stdout"}, "in", kRefused, 1, "", false},
+    {"a bad flag after the input", {"in", "-x"}, "in", kRefused, 1, ""},
+    {"the usage asked for after the input", {"in", "-h"}, "in", kRefused, 1, ""},
+    {"another file takes the text as before", {"in"}, "keep", "", 0, kConverted},
+    {"a missing input: its message goes on as before", {"nothere"}, "keep", "", 1,
+     "gameconv: Cannot open input file\n"},
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class StandardOutputTest : public ::testing::TestWithParam<StandardOutputCase> {};
+
+// Standard output sent to a file with >>: never into the input, and into
+// any other file as before.
+TEST_P(StandardOutputTest, NeverWritesIntoTheInput)
+{
+    const StandardOutputCase& c = GetParam();
+    if (testing_support::under_wine() && !c.windows) GTEST_SKIP() << "no such name on Windows";
+    ScratchDir dir;
+    const std::string game = image::build_image(samples::worked_example());
+    dir.write("in", game);
+    // No line end, which the Windows programs would write as CR LF.
+    dir.write("keep", "an earlier text");
+    std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
+    const std::string before = dir.read(c.appended_to);
+
+    std::vector<std::string> argv = {"gameconv"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    auto result = run_gameconv(argv, dir, dir.file(c.appended_to), testing_support::Redirect::append);
+
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(dir.read(c.appended_to), before + c.appended);
+    EXPECT_FALSE(dir.exists("out"));
+    EXPECT_EQ(dir.read("in"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appended, StandardOutputTest, ::testing::ValuesIn(kStandardOutputCases),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 TEST(CommandLine, MessagesNameTheProgramAsInvoked)

@@ -107,6 +107,16 @@ const OptionCase kOptionCases[] = {
     {"an output that cannot be opened", {"-o", "nodir/map", "game"}, "",
      "gamemap: cannot open nodir/map: No such file or directory\n", 2},
     {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full\n", 2},
+    {"an output longer than the map holds exactly the map", {"-o", "long", "game"}, "", "", 0,
+     {{"long", kExampleMap}}},
+    {"an output that holds a game image", {"-o", "damaged", "game"}, "",
+     "gamemap: damaged holds a game image; not writing over it\n", 2},
+    {"an output that holds a game image, before any image is read", {"-o", "damaged", "nothere"}, "",
+     "gamemap: damaged holds a game image; not writing over it\n", 2},
+    {"one unreadable image with -j prints no array", {"-j", "nothere"}, "",
+     "gamemap: cannot open nothere: No such file or directory\n", 2},
+    {"one unreadable image with -rj -o creates no output", {"-rj", "-o", "map", "nothere"}, "",
+     "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"-- ends the options", {"--", "-odd"}, "file        -odd" + kExampleMap.substr(kExampleMap.find(',')), "", 0},
 };
 
@@ -118,7 +128,8 @@ void PrintTo(const OptionCase& c, std::ostream* os)
 class GamemapOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 // Every case runs in a folder holding the bundled example as "game" and
-// "-odd", and the example cut short as "damaged".
+// "-odd", the example cut short as "damaged", and an earlier output longer
+// than any map as "long".
 TEST_P(GamemapOptionsTest, EndsAsGiven)
 {
     const OptionCase& c = GetParam();
@@ -127,6 +138,9 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     const std::string game = dir.read("game");
     dir.write("-odd", game);
     dir.write("damaged", game.substr(0, 6000));
+    const std::string long_output(200000, '.');
+    ASSERT_GT(long_output.size(), 2 * kExampleMap.size());
+    dir.write("long", long_output);
     std::filesystem::create_hard_link(dir.file("game"), dir.file("link"));
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
 
@@ -144,9 +158,68 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
         EXPECT_FALSE(dir.exists("map"));
     }
     EXPECT_EQ(dir.read("game"), game);
+    EXPECT_EQ(dir.read("-odd"), game);
+    EXPECT_EQ(dir.read("damaged"), game.substr(0, 6000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, GamemapOptionsTest, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+struct StandardOutputCase {
+    const char* shows;
+    std::vector<std::string> words;  // after the invocation name
+    std::string appended_to;         // the file standard output is sent to, with >>
+    std::string err;
+    int status;
+    std::string appended;  // what that file gained
+};
+
+const StandardOutputCase kStandardOutputCases[] = {
+    {"appended to the image", {"game"}, "game", "gamemap: standard output is the image game; not writing over it\n",
+     2, ""},
+    {"appended to a hard link to the image", {"-j", "game"}, "link",
+     "gamemap: standard output is the image game; not writing over it\n", 2, ""},
+    {"appended to the last of many images", {"-s", "damaged", "nothere", "game"}, "link",
+     "gamemap: standard output is the image game; not writing over it\n", 2, ""},
+    {"appended to the image, with an output file", {"-o", "map", "game"}, "game",
+     "gamemap: standard output is the image game; not writing over it\n", 2, ""},
+    {"another file takes the map as before", {"game"}, "keep", "", 0, kExampleMap},
+    {"an image not mapped takes the map as before", {"game"}, "damaged", "", 0, kExampleMap},
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class GamemapStandardOutputTest : public ::testing::TestWithParam<StandardOutputCase> {};
+
+// Standard output sent to a file with >>: never into an image to be mapped,
+// and into any other file as before.
+TEST_P(GamemapStandardOutputTest, NeverWritesIntoAnImage)
+{
+    const StandardOutputCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::string game = dir.read("game");
+    dir.write("damaged", game.substr(0, 6000));
+    // No line end, which the Windows programs would write as CR LF.
+    dir.write("keep", "an earlier text");
+    std::filesystem::create_hard_link(dir.file("game"), dir.file("link"));
+    const std::string before = dir.read(c.appended_to);
+
+    std::vector<std::string> argv = {"gamemap"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    auto result = run_gamemap(argv, dir, dir.file(c.appended_to), testing_support::Redirect::append);
+
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(dir.read(c.appended_to), before + c.appended);
+    EXPECT_FALSE(dir.exists("map"));
+    EXPECT_EQ(dir.read("game"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appended, GamemapStandardOutputTest, ::testing::ValuesIn(kStandardOutputCases),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 TEST(Gamemap, ADamagedImageMapsWithStatus1)
@@ -265,7 +338,7 @@ std::vector<std::string> manual_diagnostics()
 struct DiagnosticCase {
     const char* message;
     std::vector<std::string> words;  // after the invocation name
-    std::string stdout_path = "";
+    std::string stdout_path = "";  // a name in the folder, or an absolute path
 };
 
 // Every message gamemap ends a run with, or notes on the way, is an entry
@@ -279,19 +352,24 @@ TEST(Gamemap, EachMessageIsInTheManual)
         {"cannot open a missing image", {"nothere"}},
         {"not a regular file", {"."}},
         {"the output is the image", {"-o", "game", "game"}},
+        {"the output holds a game image", {"-o", "copy", "game"}},
         {"cannot write the output", {"-o", "/dev/full", "game"}},
         {"nothing to draw", {"-r", "noise"}},
         {"cannot write standard output", {"game"}, "/dev/full"},
+        {"standard output is the image", {"spare"}, "spare"},
     };
     const std::vector<std::string> entries = manual_diagnostics();
     ASSERT_FALSE(entries.empty());
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
     dir.write("noise", std::string(9000, 'x'));
+    dir.write("copy", dir.read("game"));
+    dir.write("spare", dir.read("game"));
     for (const DiagnosticCase& c : cases) {
         std::vector<std::string> argv = {"gamemap"};
         argv.insert(argv.end(), c.words.begin(), c.words.end());
-        const std::string err = run_gamemap(argv, dir, c.stdout_path).err;
+        const bool in_folder = !c.stdout_path.empty() && c.stdout_path[0] != '/';
+        const std::string err = run_gamemap(argv, dir, in_folder ? dir.file(c.stdout_path) : c.stdout_path).err;
         const std::string message = err.substr(0, err.find('\n')).substr(std::string("gamemap: ").size());
         const bool documented = std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
             return std::regex_match(message, std::regex(entry));

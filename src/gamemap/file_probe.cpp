@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
-FileProbe probe_file(const std::string& name)
+namespace {
+
+FileProbe probe_of(bool described, const os::FileInfo& info)
 {
     FileProbe probe;
-    os::FileInfo info;
-    if (!os::describe(name, info)) {
+    if (!described) {
         probe.error = errno;
         return probe;
     }
@@ -15,6 +16,23 @@ FileProbe probe_file(const std::string& name)
     probe.size = info.size;
     probe.identity = info.identity;
     return probe;
+}
+
+}  // namespace
+
+FileProbe probe_file(const std::string& name)
+{
+    os::FileInfo info;
+    const bool described = os::describe(name, info);
+    return probe_of(described, info);
+}
+
+FileProbe probe_file(os::File file)
+{
+    os::FileInfo info;
+    if (file == os::kNoFile) errno = EBADF;
+    const bool described = file != os::kNoFile && os::describe(file, info);
+    return probe_of(described, info);
 }
 
 bool is_terminal(os::File file)

@@ -22,6 +22,8 @@ struct FileProbe {
 };
 
 FileProbe probe_file(const std::string& name);
+// The same for a file open already (standard output, say).
+FileProbe probe_file(os::File file);
 
 // Whether the file is a terminal, where a progress line may go.
 bool is_terminal(os::File file);

@@ -104,12 +104,16 @@ int MapRun::run()
     return status_;
 }
 
-// Never empty an image that is to be mapped, under any name. The aligned
-// summary learns its column widths on the same pass.
+// Never write into an image that is to be mapped, under any name, whether
+// as the output file or as standard output (sent there with >>, say), and
+// never empty a file that holds a game image. The aligned summary learns
+// its column widths on the same pass.
 bool MapRun::output_is_an_image()
 {
     const bool aligned = options_.summary && !options_.json();
-    if (options_.output.empty() && !aligned) return false;
+    // A terminal, a pipe or a device holds nothing a write could lose.
+    const FileProbe standard = probe_file(standard_output_.file());
+    if (options_.output.empty() && !aligned && !standard.regular) return false;
     const FileProbe output = probe_file(options_.output);
     for (const std::string& name : options_.images) {
         const FileProbe image = probe_file(name);
@@ -117,7 +121,15 @@ bool MapRun::output_is_an_image()
             note(options_.output + " is the image itself; not writing over it");
             return true;
         }
+        if (standard.regular && standard.same_file(image)) {
+            note("standard output is the image " + name + "; not writing over it");
+            return true;
+        }
         if (aligned) columns_.fit(name, image.regular ? image.size : 0);
+    }
+    if (!options_.output.empty() && holds_game_image(options_.output, engines_)) {
+        note(options_.output + " holds a game image; not writing over it");
+        return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "image/game_image.h"
 #include "image/read_handle.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -55,4 +56,14 @@ int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image)
     if (!handle.seek(last.id_start)) return -1;
     if (marker_is(handle, "SAVE")) return recognise(kRefusedEngine);
     return -1;
+}
+
+bool holds_game_image(const std::string& name, const EngineTable& table)
+{
+    os::FileInfo info;
+    if (!os::describe(name, info) || !info.regular) return false;
+    ReadHandle handle;
+    if (!handle.open(name)) return false;
+    GameImage image;
+    return find_version(handle, table, image) >= 0 && !handle.read_failed();
 }

@@ -18,15 +18,20 @@ constexpr File kNoFile = -1;
 
 // Which file it is, whatever name reached it (another letter case, a path
 // through "..", a link): device and inode, or volume serial and file index.
+// A handle whose volume the system cannot tell has the index alone, which
+// then matches that index on any volume: a refusal too many rather than a
+// file written over.
 struct FileIdentity {
     bool known = false;
+    bool volume_known = true;
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
 };
 
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+    const bool same_volume = a.volume == b.volume || !a.volume_known || !b.volume_known;
+    return a.known && b.known && same_volume && a.index == b.index;
 }
 
 struct FileInfo {

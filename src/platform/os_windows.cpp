@@ -172,14 +172,31 @@ bool describe_handle(HANDLE handle, FileInfo& info)
         set_errno_from_last_error();
         return false;
     }
+    if (type != FILE_TYPE_DISK) return true;
     BY_HANDLE_FILE_INFORMATION details;
-    if (type != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &details)) return true;
-    info.regular = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    if (info.regular)
-        info.size = static_cast<std::int64_t>((std::uint64_t{details.nFileSizeHigh} << 32) | details.nFileSizeLow);
+    if (::GetFileInformationByHandle(handle, &details)) {
+        info.regular = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        if (info.regular)
+            info.size = static_cast<std::int64_t>((std::uint64_t{details.nFileSizeHigh} << 32) | details.nFileSizeLow);
+        info.identity.known = true;
+        info.identity.volume = details.dwVolumeSerialNumber;
+        info.identity.index = (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow;
+        return true;
+    }
+    // A handle on a file whose volume the system cannot name (Wine's
+    // standard handles on a host file, redirected with >>): the file's own
+    // index, whose low half is the one above, and no volume.
+    FILE_STANDARD_INFO standard;
+    if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) return true;
+    info.regular = !standard.Directory;
+    if (info.regular) info.size = standard.EndOfFile.QuadPart;
+    FILE_ID_INFO id;
+    if (!::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) return true;
+    std::uint64_t index = 0;
+    for (int k = 7; k >= 0; --k) index = (index << 8) | id.FileId.Identifier[k];
     info.identity.known = true;
-    info.identity.volume = details.dwVolumeSerialNumber;
-    info.identity.index = (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow;
+    info.identity.volume_known = false;
+    info.identity.index = index;
     return true;
 }
 
