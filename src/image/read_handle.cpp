@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t kBlockSize = GAMECONV_READ_BLOCK;
 }
 
-ReadHandle::ReadHandle() : buffer_(new unsigned char[kBlockSize]) {}
+ReadHandle::ReadHandle() : buffer_(new unsigned char[kBlockSize]), block_(buffer_.get()) {}
 
 ReadHandle::~ReadHandle()
 {
@@ -31,7 +31,8 @@ bool ReadHandle::open(const std::string& name)
         size_ = info.size;
     else
         size_ = std::numeric_limits<std::int64_t>::max();
-    pos_ = block_start_ = block_end_ = 0;
+    origin_ = pos_ = block_start_ = block_end_ = 0;
+    block_ = buffer_.get();
     read_error_ = 0;
     met_end_ = false;
     return true;
@@ -43,10 +44,19 @@ void ReadHandle::close()
     file_ = os::kNoFile;
 }
 
+void ReadHandle::set_origin(std::int64_t origin)
+{
+    origin_ = origin < 0 ? 0 : origin;
+    pos_ = origin_;
+    met_end_ = false;
+}
+
 bool ReadHandle::seek(std::int64_t offset)
 {
     if (offset < 0) return false;
-    pos_ = offset;
+    // Far beyond the end of any file: kept there rather than wrapped around.
+    pos_ = offset > std::numeric_limits<std::int64_t>::max() - origin_ ? std::numeric_limits<std::int64_t>::max()
+                                                                         : origin_ + offset;
     met_end_ = false;
     return true;
 }
@@ -62,17 +72,17 @@ bool ReadHandle::at_end()
 int ReadHandle::read_byte_slow()
 {
     if (!fill()) return -1;
-    return buffer_[pos_++ - block_start_];
+    return block_[pos_++ - block_start_];
 }
 
 const unsigned char* ReadHandle::peek(std::size_t& count)
 {
     if (!(pos_ >= block_start_ && pos_ < block_end_) && !fill()) {
         count = 0;
-        return buffer_.get();
+        return block_;
     }
     count = static_cast<std::size_t>(block_end_ - pos_);
-    return buffer_.get() + (pos_ - block_start_);
+    return block_ + (pos_ - block_start_);
 }
 
 // Reads the block that holds the current position; false at the end or
@@ -89,7 +99,15 @@ bool ReadHandle::fill()
         size_ = got > 0 ? start + got : pos_;
         return at_end();
     }
+    block_ = buffer_.get();
     block_start_ = start;
     block_end_ = start + got;
     return true;
+}
+
+void ReadHandle::view(const unsigned char* data, std::int64_t start, std::size_t size)
+{
+    block_ = data;
+    block_start_ = start;
+    block_end_ = start + static_cast<std::int64_t>(size);
 }

@@ -29,7 +29,7 @@ public:
     // The next byte, 0 to 255, or -1 at or beyond the end of the file.
     int read_byte()
     {
-        if (pos_ >= block_start_ && pos_ < block_end_) return buffer_[pos_++ - block_start_];
+        if (pos_ >= block_start_ && pos_ < block_end_) return block_[pos_++ - block_start_];
         return read_byte_slow();
     }
     // A little-endian word as the engines store it: first + 256 * second,
@@ -41,15 +41,25 @@ public:
         return low + 256 * high;
     }
 
+    // Makes the byte at origin of the file the first byte of the image: every
+    // position from then on is counted from there, and the size is the file's
+    // less origin (never below 0), so that recognition and the table map read
+    // an image that lies inside a larger file as they read one of its own.
+    // The buffered block stays, since it is held at file positions. The
+    // handle is then at the image's first byte.
+    void set_origin(std::int64_t origin);
+    std::int64_t origin() const { return origin_; }
+
     // False only for a negative offset, which no stream can take.
     bool seek(std::int64_t offset);
     // Whether a read since the handle was last positioned met the end of the
     // file (a failed read does not count).
     bool met_end() const { return met_end_; }
-    std::int64_t tell() const { return pos_; }
-    // The size of the file; for anything but a regular file, the largest
-    // position, since only reading can tell where such a file ends.
-    std::int64_t size() const { return size_; }
+    std::int64_t tell() const { return pos_ - origin_; }
+    // The size of the file from the origin on; for anything but a regular
+    // file, the largest position, since only reading can tell where such a
+    // file ends.
+    std::int64_t size() const { return size_ > origin_ ? size_ - origin_ : 0; }
     // Whether a read failed (rather than met the end of the file), and the
     // error of the first that did. The handle then reads as if the file
     // ended there, but met_end() stays as it was.
@@ -62,6 +72,14 @@ public:
     // Moves the position on over count bytes returned by peek().
     void advance(std::size_t count) { pos_ += static_cast<std::int64_t>(count); }
 
+    // Reads the size bytes of the file from file position start on out of
+    // data, which the caller has read already, rather than from the file,
+    // until a read leaves them: a scanner that holds a stretch of the file
+    // lets the handle check many candidates in it without a system call.
+    // data must stay as it is until the next call of view() or the handle's
+    // next read outside it.
+    void view(const unsigned char* data, std::int64_t start, std::size_t size);
+
 private:
     int read_byte_slow();
     bool fill();
@@ -69,7 +87,9 @@ private:
 
     os::File file_ = os::kNoFile;
     std::unique_ptr<unsigned char[]> buffer_;
-    std::int64_t pos_ = 0;
+    const unsigned char* block_;    // buffer_, or the bytes of view()
+    std::int64_t origin_ = 0;       // file offset of the image's first byte
+    std::int64_t pos_ = 0;          // a file offset, as the block's are
     std::int64_t block_start_ = 0;  // file offset of buffer_[0]
     std::int64_t block_end_ = 0;    // file offset after the last buffered byte
     std::int64_t size_ = 0;
