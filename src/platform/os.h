@@ -45,6 +45,9 @@ struct FileInfo {
 File open_for_reading(const std::string& name);
 // Creates the file named, or empties it, for writing.
 File create_for_writing(const std::string& name);
+// Creates the file named for writing its bytes as they are, only when no
+// file of that name exists (errno EEXIST then): never over another file.
+File create_new_for_writing(const std::string& name);
 bool close(File file);
 
 // Reads up to size bytes from offset on: the count read, 0 at or beyond the
@@ -55,6 +58,9 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
 // than bytes is handed the letters of the UTF-8. False when any of it
 // failed.
 bool write_text(File file, const char* data, std::size_t size);
+// Writes all of data byte for byte, with no text mode. False when any of it
+// failed.
+bool write_bytes(File file, const unsigned char* data, std::size_t size);
 
 bool describe(File file, FileInfo& info);
 bool describe(const std::string& name, FileInfo& info);

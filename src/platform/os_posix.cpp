@@ -33,6 +33,11 @@ File create_for_writing(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+File create_new_for_writing(const std::string& name)
+{
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;
@@ -57,6 +62,12 @@ bool write_text(File file, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(done);
     }
     return true;
+}
+
+bool write_bytes(File file, const unsigned char* data, std::size_t size)
+{
+    // No text mode here: the bytes go out as write_text writes them.
+    return write_text(file, reinterpret_cast<const char*>(data), size);
 }
 
 bool describe(File file, FileInfo& info)

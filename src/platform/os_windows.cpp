@@ -226,6 +226,14 @@ File create_for_writing(const std::string& name)
     return file_of(handle);
 }
 
+File create_new_for_writing(const std::string& name)
+{
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    return file_of(handle);
+}
+
 bool close(File file)
 {
     if (::CloseHandle(handle_of(file))) return true;
@@ -273,6 +281,21 @@ bool write_text(File file, const char* data, std::size_t size)
         }
         data += part;
         size -= part;
+    }
+    return true;
+}
+
+bool write_bytes(File file, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const DWORD part = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+        DWORD done = 0;
+        if (!::WriteFile(handle_of(file), data, part, &done, nullptr) || done == 0) {
+            set_errno_from_last_error();
+            return false;
+        }
+        data += done;
+        size -= done;
     }
     return true;
 }

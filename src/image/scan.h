@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image/candidate.h"
+#include "image/engines.h"
+
+// Finding the game images inside a file of any size: one pass front to back
+// in large blocks for the engine markers, and the candidates they give
+// classed one at a time, in the order of their offsets. Every "NORT" at
+// position P gives the starts P - id_start of the engines (where that is 0
+// or more), every "SAVE" the start P - 7269; each start is tried once.
+
+// Hears of each candidate as it is classed, in the order of their offsets.
+class CandidateReport {
+public:
+    virtual ~CandidateReport() = default;
+    virtual void candidate(const Candidate& candidate) = 0;
+};
+
+struct ScanTotals {
+    std::int64_t size = 0;  // of the file
+    std::int64_t games = 0;
+    std::int64_t no_game = 0;
+    std::int64_t ostrabane = 0;
+    // errno when the file could not be opened or read; the totals then count
+    // what was classed before.
+    int error = 0;
+
+    bool failed() const { return error != 0; }
+};
+
+// Scans the regular file named. Memory stays the same whatever its size:
+// the candidates wait only until every marker that could give their start
+// has been seen, a few KiB later.
+ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, CandidateReport& report);
