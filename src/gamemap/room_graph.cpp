@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamemap/escape.h"
+#include "gamemap/offsets.h"
 #include "gamemap/room_model.h"
 #include "image/engines.h"
 #include "image/table_map.h"
@@ -90,6 +91,7 @@ void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& m
                       const EngineTable& engines, std::string_view file_name)
 {
     std::string title = dot_text(file_name);
+    if (map.image_offset != 0) title += " at " + offset_text(map.image_offset);
     if (map.engine() >= 0)
         title += " (engine " + std::to_string(map.engine()) + ", " + engines.engines[map.engine()].name + ")";
     write_room_graph(out, rooms, title);

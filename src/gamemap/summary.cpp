@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamemap/escape.h"
+#include "gamemap/offsets.h"
 #include "gamemap/table_json.h"
 #include "gamemap/table_text.h"
 #include "image/engines.h"
@@ -54,6 +55,7 @@ ImageSummary summarize(const TableMap& map, const EngineTable& engines, std::str
 {
     ImageSummary summary;
     summary.file = file_name;
+    summary.offset = map.image_offset;
     summary.size = map.file_size;
     summary.kind = map.engine() < 0 ? ImageClass::not_a_game_image
                    : map.whole()    ? ImageClass::whole
@@ -97,7 +99,7 @@ void SummaryColumns::fit(std::string_view file_name, std::int64_t file_size)
 std::string summary_line(const ImageSummary& summary, const SummaryColumns& columns)
 {
     const bool read = summary.kind != ImageClass::unreadable;
-    std::string line = left(json_text(summary.file), columns.name) + "  " +
+    std::string line = left(json_text(image_name(summary.file, summary.offset)), columns.name) + "  " +
                        right(read ? std::to_string(summary.size) : kNone, columns.size) + "  " +
                        left(read ? summary.engine : kNone, columns.engine) + "  " +
                        left(class_name(summary.kind), kClassWidth) + "  " +
@@ -118,6 +120,7 @@ std::string summary_json(const ImageSummary& summary)
                json_member("conversion", "null") + ", " + json_member("fault", or_null(summary.fault_json)) + ", " +
                json_member("error", "null") + "}";
     return "{" + json_member("file", json_string(summary.file)) + ", " +
+           (summary.offset != 0 ? json_member("offset", summary.offset) + ", " : std::string()) +
            json_member("size", read ? std::to_string(summary.size) : "null") + ", " +
            json_member("engine", or_null(summary.engine_json)) + ", " +
            json_member("state", json_string(class_name(summary.kind))) + ", " +

@@ -21,6 +21,7 @@ const char* class_name(ImageClass kind);
 // The fields of an image's line; all that is kept of its map.
 struct ImageSummary {
     std::string file;
+    std::int64_t offset = 0;  // where the image starts in the file
     ImageClass kind = ImageClass::unreadable;
     std::int64_t size = 0;
     std::string engine;        // "0 (Velmoran)" or "none"; empty when unreadable

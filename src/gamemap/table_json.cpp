@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gamemap/escape.h"
+#include "gamemap/scan_note.h"
 #include "image/engines.h"
 #include "image/table_map.h"
 #include "writer/output_sink.h"
@@ -34,11 +35,14 @@ std::string conversion_json(const TableMap& map)
 }
 
 void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& engines,
-                      std::string_view file_name)
+                      std::string_view file_name, const ImagesInside* inside)
 {
     const GameImage& image = map.image;
     std::string text = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
                        json_member("size", map.file_size) + ",\n  ";
+    if (map.image_offset != 0)
+        text += json_member("offset", map.image_offset) + ",\n  " + json_member("file size", map.container_size) +
+                ",\n  ";
     text += json_member("engine", engine_json(map, engines)) + ",\n  ";
     if (map.engine() < 0)
         text += json_member("header", "null") + ",\n  ";
@@ -55,6 +59,8 @@ void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& e
     text += json_member("trailing", map.trailing) + ",\n  ";
     text += json_member("overlap", map.overlap ? "true" : "false") + ",\n  ";
     text += json_member("conversion", conversion_json(map)) + ",\n  ";
-    text += json_member("whole", map.whole() ? "true" : "false") + "\n}\n";
+    text += json_member("whole", map.whole() ? "true" : "false");
+    if (inside && inside->count > 0) text += ",\n  " + json_member("images inside", images_inside_json(*inside));
+    text += "\n}\n";
     out.write(text);
 }

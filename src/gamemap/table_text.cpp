@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "gamemap/escape.h"
+#include "gamemap/offsets.h"
+#include "gamemap/scan_note.h"
 #include "image/engines.h"
 #include "image/table_map.h"
 #include "writer/output_sink.h"
@@ -52,10 +54,14 @@ std::string conversion_text(const TableMap& map)
 }
 
 void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& engines,
-                      std::string_view file_name)
+                      std::string_view file_name, const ImagesInside* inside)
 {
     // Escaped as in the JSON, so that no name can split the line.
-    out.write("file        " + json_text(file_name) + ", " + number(map.file_size) + " bytes\n");
+    if (map.image_offset == 0)
+        out.write("file        " + json_text(file_name) + ", " + number(map.file_size) + " bytes\n");
+    else
+        out.write("file        " + json_text(file_name) + ", " + number(map.container_size) + " bytes; image at " +
+                  offset_text(map.image_offset) + ", " + number(map.file_size) + " bytes from there\n");
     if (map.engine() < 0) {
         out.write("engine      none: no engine marker where any engine puts one\n");
     } else {
@@ -78,4 +84,5 @@ void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& e
     }
     out.write("conversion  " + conversion_text(map) + "\n");
     out.write(map.whole() ? "whole       yes\n" : "whole       no\n");
+    if (inside && inside->count > 0) out.write(images_inside_text(*inside));
 }

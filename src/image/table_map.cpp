@@ -222,6 +222,8 @@ TableMap map_tables(ReadHandle& handle, const EngineTable& engines)
 {
     TableMap map;
     map.file_size = handle.size();
+    map.image_offset = handle.origin();
+    map.container_size = map.image_offset + map.file_size;
     GameImage& image = map.image;
     image.engine = find_version(handle, engines, image);
     if (image.engine < 0) {

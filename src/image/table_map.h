@@ -38,7 +38,12 @@ struct TableRow {
 };
 
 struct TableMap {
-    std::int64_t file_size = 0;
+    std::int64_t file_size = 0;  // from the image's first byte on
+    // Where the image starts in its file, which it may lie inside (0 for a
+    // file that is an image of its own), and the whole file's size. Every
+    // offset of the map is counted from image_offset.
+    std::int64_t image_offset = 0;
+    std::int64_t container_size = 0;
     GameImage image;  // the engine, the header as read and the placed offsets
     // The marker and the header in file order, then the tables of the data
     // area in theirs, as far as the conversion gets.
