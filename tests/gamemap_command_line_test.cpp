@@ -26,6 +26,10 @@ const std::string kUsage =
     "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
     "  -s, --summary      one line for each image and a count; with -j, as JSON\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
+    "      --at OFFSET    map the image that starts at OFFSET (0x for hex)\n"
+    "      --scan         list the game images inside each file; with -j, as JSON\n"
+    "      --extract DIR  write each game image found to DIR as STEM@OFFSET.gam\n"
+    "      --all          with --scan, the markers without a game too\n"
     "  -h, --help         show this text\n"
     "  -V, --version      show the version\n"
     "Without -j or -r, the table map as aligned text.\n";

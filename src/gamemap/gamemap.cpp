@@ -7,11 +7,15 @@
 
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
+#include "gamemap/offsets.h"
 #include "gamemap/options.h"
 #include "gamemap/progress.h"
 #include "gamemap/room_graph.h"
 #include "gamemap/room_json.h"
 #include "gamemap/room_model.h"
+#include "gamemap/scan_extract.h"
+#include "gamemap/scan_listing.h"
+#include "gamemap/scan_note.h"
 #include "gamemap/summary.h"
 #include "gamemap/table_json.h"
 #include "gamemap/table_text.h"
@@ -39,6 +43,7 @@ public:
 private:
     bool output_is_an_image();
     void map_image(const std::string& name);
+    void scan_image(const std::string& name, std::int64_t size);
     void write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out);
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
@@ -125,7 +130,9 @@ bool MapRun::output_is_an_image()
             note("standard output is the image " + name + "; not writing over it");
             return true;
         }
-        if (aligned) columns_.fit(name, image.regular ? image.size : 0);
+        if (aligned)
+            columns_.fit(image_name(name, options_.at),
+                         image.regular ? std::max<std::int64_t>(image.size - options_.at, 0) : 0);
     }
     if (!options_.output.empty() && holds_game_image(options_.output, engines_)) {
         note(options_.output + " holds a game image; not writing over it");
@@ -143,6 +150,11 @@ void MapRun::map_image(const std::string& name)
     if (!probe.regular) return cannot_map(name, name + ": not a regular file");
     ReadHandle handle;
     if (!handle.open(name)) return cannot_map(name, "cannot open " + name + ": " + error_text(errno));
+    if (options_.scans()) return scan_image(name, probe.size);
+    if (options_.at > probe.size)
+        return cannot_map(name, name + ": " + std::to_string(options_.at) + " lies beyond its end (" +
+                                    std::to_string(probe.size) + " bytes)");
+    handle.set_origin(options_.at);
     const TableMap map = map_tables(handle, engines_);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
     if (map.engine() < 0 && starts_as_database_text(handle)) return map_text(name, handle, map.file_size);
@@ -172,15 +184,20 @@ void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableM
         }
         return;
     }
+    // A file that is no game image may hold some inside.
+    ImagesInside inside;
+    if ((options_.form == MapForm::table_text || options_.form == MapForm::table_json) && map.engine() < 0 &&
+        map.image_offset == 0)
+        inside = images_inside(name, engines_, invocation_);
     switch (options_.form) {
     case MapForm::table_text:
         // Headers as head(1) and tail(1) write them.
         if (many_) out.write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
-        write_table_text(out, map, engines_, name);
+        write_table_text(out, map, engines_, name, &inside);
         break;
     case MapForm::table_json:
         if (many_) next_in_array(out);
-        write_table_json(out, map, engines_, name);
+        write_table_json(out, map, engines_, name, &inside);
         break;
     case MapForm::room_graph:
     case MapForm::room_json: {
@@ -248,13 +265,43 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     end(text.whole() ? 0 : 1);
 }
 
+// The game images inside the file: listed, or extracted.
+void MapRun::scan_image(const std::string& name, std::int64_t size)
+{
+    OutputSink* out = output();
+    if (!out) return;
+    ScanTotals totals;
+    if (!options_.extract.empty()) {
+        ImageExtraction extraction(*out, engines_, options_.extract, [this](const std::string& message) { note(message); });
+        extraction.begin(name);
+        totals = scan_for_images(name, engines_, extraction);
+        end(extraction.status());
+    } else {
+        if (options_.json())
+            next_in_array(*out);
+        else if (many_)
+            out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+        ScanListing listing(*out, engines_, options_.json(), options_.all);
+        listing.open(name, size);
+        totals = scan_for_images(name, engines_, listing);
+        listing.close(totals, totals.failed() ? "cannot read " + name : "");
+        mapped_any_ = true;
+    }
+    if (totals.failed()) {
+        note("cannot read " + name + ": " + error_text(totals.error));
+        return end(kBadRun);
+    }
+    end(totals.games > 0 ? 0 : 1);
+}
+
 // An image that cannot be read: its message, and in a summary or an array
 // its place.
 void MapRun::cannot_map(const std::string& name, const std::string& message)
 {
     note(message);
     end(kBadRun);
-    const bool has_place = options_.summary || (many_ && options_.json());
+    const bool has_place =
+        options_.summary || (options_.json() && (many_ || options_.scan));
     OutputSink* out = has_place ? output() : nullptr;
     if (!out) return;
     if (options_.summary) {

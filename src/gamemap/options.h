@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@ struct MapOptions {
     bool summary = false;  // a line for each image instead of its map
     std::vector<std::string> images;  // in the order named, at least one
     std::string output;  // empty: standard output
+    // Where the image starts in each file: every form maps the file from
+    // there on, as if that byte were its first.
+    std::int64_t at = 0;
+    bool scan = false;     // list the game images inside each file instead
+    std::string extract;   // the folder to write the images found to; empty: none
+    bool all = false;      // with scan, the markers without a game too
+
+    bool scans() const { return scan || !extract.empty(); }
 
     bool json() const { return form == MapForm::table_json || form == MapForm::room_json; }
 };

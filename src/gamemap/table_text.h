@@ -5,12 +5,14 @@
 #include <vector>
 
 class OutputSink;
+struct ImagesInside;
 struct EngineTable;
 struct TableMap;
 
-// The table map as aligned text, a row a table.
+// The table map as aligned text, a row a table; for a file that is no game
+// image, where the images inside it start, when any do.
 void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& engines,
-                      std::string_view file_name);
+                      std::string_view file_name, const ImagesInside* inside = nullptr);
 
 // How a conversion of the image ends, as the map's conversion line says it.
 std::string conversion_text(const TableMap& map);

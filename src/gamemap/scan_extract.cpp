@@ -1,0 +1,75 @@
+#include "gamemap/scan_extract.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "gamemap/file_probe.h"
+#include "gamemap/offsets.h"
+#include "image/read_handle.h"
+#include "platform/os.h"
+#include "writer/output_sink.h"
+
+std::string file_stem(const std::string& file_name)
+{
+    const std::size_t slash = file_name.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    return stem;
+}
+
+ImageExtraction::ImageExtraction(OutputSink& out, const EngineTable& engines, const std::string& folder,
+                                 std::function<void(const std::string&)> note)
+    : out_(out), engines_(engines), folder_(folder), note_(std::move(note))
+{
+}
+
+void ImageExtraction::begin(const std::string& file_name)
+{
+    file_name_ = file_name;
+    stem_ = file_stem(file_name);
+}
+
+void ImageExtraction::candidate(const Candidate& candidate)
+{
+    if (candidate.kind != CandidateClass::game) return;
+    const bool slash = !folder_.empty() && (folder_.back() == '/' || folder_.back() == '\\');
+    const std::string path =
+        folder_ + (slash ? "" : "/") + stem_ + "@" + std::to_string(candidate.offset) + ".gam";
+    if (!copy(path, candidate)) return;
+    out_.write("wrote " + path + ": engine " + std::to_string(candidate.engine) + " (" +
+               engines_.engines[candidate.engine].name + "), " + std::to_string(candidate.extent) +
+               " bytes from " + offset_text(candidate.offset) + " of " + file_name_ + "\n");
+}
+
+// The extent through a read handle of its own, a block at a time.
+bool ImageExtraction::copy(const std::string& path, const Candidate& candidate)
+{
+    const os::File file = os::create_new_for_writing(path);
+    if (file == os::kNoFile) {
+        const int error = errno;
+        note_(error == EEXIST ? path + " exists; not writing over it"
+                              : "cannot create " + path + ": " + error_text(error));
+        status_ = std::max(status_, error == EEXIST ? 1 : 2);
+        return false;
+    }
+    ReadHandle handle;
+    bool written = handle.open(file_name_);
+    handle.seek(candidate.offset);
+    for (std::int64_t left = candidate.extent; written && left > 0;) {
+        std::size_t count;
+        const unsigned char* block = handle.peek(count);
+        if (count == 0) break;
+        if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
+        written = os::write_bytes(file, block, count);
+        handle.advance(count);
+        left -= static_cast<std::int64_t>(count);
+    }
+    const bool whole = written && handle.tell() == candidate.offset + candidate.extent && !handle.read_failed();
+    if (!os::close(file) || !whole) {
+        note_("cannot write " + path);
+        status_ = 2;
+        return false;
+    }
+    return true;
+}
