@@ -74,12 +74,14 @@ FileStamps files_in(const ScratchDir& dir)
     return files;
 }
 
-// Each file the run wrote in the folder, as the test expects it.
+// Each file the run wrote in the folder, as the test expects it. The game
+// images that gamemap --extract writes are bytes, written with no text mode.
 void written_files_from_text_mode(const ScratchDir& dir, const FileStamps& before)
 {
     for (const auto& [name, stamp] : files_in(dir)) {
         const auto old = before.find(name);
         if (old != before.end() && old->second == stamp) continue;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gam") == 0) continue;
         dir.write(name, from_text_mode(dir.read(name), name));
     }
 }

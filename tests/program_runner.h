@@ -7,7 +7,8 @@
 // write text in text mode. There, and only there, what a program printed
 // and every file it wrote in the scratch folder is held against text mode
 // (each LF must have come as CR LF, or the test fails) and handed to the
-// test with the CR of each CR LF taken out. Both steps together are the
+// test with the CR of each CR LF taken out; but not the game images
+// (*.gam) that gamemap --extract writes, which are bytes. Both steps together are the
 // same as translating each expectation to CR LF and comparing byte for
 // byte, and every test keeps its expectations as Linux prints them.
 

@@ -132,6 +132,10 @@ Candidate class_candidate(ReadHandle& handle, std::int64_t offset, const EngineT
     if (std::string location = broken_location(handle, map); !location.empty())
         return rejected(candidate, location);
     candidate.kind = CandidateClass::game;
-    for (const TableRow& row : map.rows) candidate.extent = std::max(candidate.extent, row.end);
+    for (const TableRow& row : map.rows) {
+        candidate.extent = std::max(candidate.extent, row.end);
+        for (const char* texts : {"room texts", "messages", "item texts"})
+            if (std::string(row.table) == texts) candidate.text_bytes += row.size() - row.entries;
+    }
     return candidate;
 }

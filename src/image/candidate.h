@@ -32,6 +32,11 @@ struct Candidate {
     // For a marker without a game, the first rule it breaks, in the order
     // the image is read.
     std::string reason;
+    // For a game: the bytes of its texts, their ending zeros not counted.
+    std::int64_t text_bytes = 0;
+
+    // Where its engine marker lies in the file.
+    std::int64_t marker(const EngineTable& engines) const { return offset + engines.engines[engine].id_start; }
 };
 
 // The highest room number a game can have: rooms are numbered in one byte,

@@ -93,8 +93,15 @@ private:
 
     void classify(std::int64_t offset, const unsigned char* data, std::int64_t start, std::size_t size)
     {
-        check_.view(data, start, size);
-        Candidate candidate = class_candidate(check_, offset, engines_);
+        Candidate candidate;
+        if (const auto decided = decided_.find(offset); decided != decided_.end()) {
+            candidate = decided->second;
+            decided_.erase(decided);
+        } else {
+            check_.view(data, start, size);
+            candidate = class_candidate(check_, offset, engines_);
+            share_marker(candidate, data, start, size);
+        }
         switch (candidate.kind) {
         case CandidateClass::game: {
             ++totals_.games;
@@ -111,12 +118,44 @@ private:
         report_.candidate(candidate);
     }
 
+    // A marker belongs to one image. Engines 0 and 3 keep their header as
+    // far before their marker, so an image of one is also read as a start of
+    // the other 256 bytes away, which the zeros around a small image let
+    // pass. Of the games that one marker gives, the one whose texts hold the
+    // most is the game (the first of them when they hold as much); the other
+    // starts are classed at once, and reported in their turn.
+    void share_marker(Candidate& candidate, const unsigned char* data, std::int64_t start, std::size_t size)
+    {
+        const std::int64_t marker = candidate.marker(engines_);
+        for (int e = 0; e < engines_.no_engines && candidate.kind == CandidateClass::game; ++e) {
+            const std::int64_t other = marker - engines_.engines[e].id_start;
+            if (other <= candidate.offset || !waiting_.count(other) || decided_.count(other)) continue;
+            check_.view(data, start, size);
+            Candidate rival = class_candidate(check_, other, engines_);
+            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) {
+                if (rival.text_bytes > candidate.text_bytes)
+                    lose(candidate, rival);
+                else
+                    lose(rival, candidate);
+            }
+            decided_[other] = rival;
+        }
+    }
+
+    static void lose(Candidate& loser, const Candidate& winner)
+    {
+        loser.kind = CandidateClass::no_game;
+        loser.extent = 0;
+        loser.reason = "its marker is that of the game image at " + std::to_string(winner.offset);
+    }
+
     const EngineTable& engines_;
     CandidateReport& report_;
     ScanTotals& totals_;
     ReadHandle& check_;
     std::set<std::int64_t> waiting_;
     std::map<std::int64_t, std::int64_t> open_;  // found images by start: their ends
+    std::map<std::int64_t, Candidate> decided_;  // starts classed before their turn
 };
 
 }  // namespace
