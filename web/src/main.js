@@ -1,6 +1,8 @@
 // The page: a chosen image goes to a worker run of gamemap and gameconv, and
 // each result to its view. Changing -v or -s runs gameconv alone again.
-// Several chosen at once give a summary of each first (several_files.js).
+// Several chosen at once give a summary of each first (several_files.js);
+// a file that holds game images inside lists them and opens the first
+// (images_inside.js).
 import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
@@ -15,6 +17,7 @@ import { conversionFlags, watchOptions } from './conversion_options.js';
 import { failureWords } from './run_failure.js';
 import { summarise, stopSummary } from './several_files.js';
 import { clearSummary } from './summary_view.js';
+import { clearInside, holdsImagesInside, scanInside } from './images_inside.js';
 
 const jobs = {
   mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables' },
@@ -88,7 +91,8 @@ function start(list) {
     async done() {
       run = null;
       await Promise.all(views);
-      endProgress('done', 'Done.');
+      if (holdsImagesInside(results.map)) scanInside(file, open);
+      else endProgress('done', 'Done.');
     },
     failed(message) {
       run = null;
@@ -122,12 +126,16 @@ function closeImage() {
 
 watchChoice((chosen) => {
   stopSummary();
+  clearInside();
   if (chosen.length === 1) {
     clearSummary();
     open(chosen[0]);
   } else {
     closeImage();
-    summarise(chosen, open);
+    summarise(chosen, (one) => {
+      clearInside();
+      open(one);
+    });
   }
 });
 

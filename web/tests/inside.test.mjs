@@ -1,0 +1,120 @@
+// A file whose start holds no game image but whose inside holds three,
+// among markers that start no game: the page lists what `gamemap --scan
+// --json` finds, opens the first, and converts, maps and saves each as the
+// programs do the file that `gamemap --extract` writes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, runNative, workDir } from './programs.js';
+
+const own = (name) => join(root, 'web/tests/images', `${name}.recipe`);
+
+// Noise that holds no marker: letters, so that no "NORT" or "SAVE" forms.
+function noise(length, start) {
+  let seed = start;
+  const bytes = Buffer.alloc(length);
+  for (let k = 0; k < length; ++k) {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    bytes[k] = 0x61 + ((seed >>> 16) % 26);
+  }
+  return bytes.map((b) => (b === 0x6e ? 0x6d : b));
+}
+
+// The container, part after part: noise, decoy markers, the three images.
+const parts = (image) => [
+  noise(1001, 1),
+  Buffer.from('NORTH of here NORT'),
+  noise(300, 2),
+  readFileSync(image('harbour')),
+  noise(777, 3),
+  Buffer.concat([Buffer.alloc(9000), Buffer.from('NORT'), Buffer.alloc(9000)]),
+  noise(500, 6),
+  readFileSync(image('chapel')),
+  Buffer.from('SAVE'),
+  noise(123, 4),
+  readFileSync(image('lighthouse')),
+  noise(4096, 5),
+];
+
+let chromium, page, work, container, extracted, found;
+before(async () => {
+  work = workDir();
+  const image = (name) => makeImage(name === 'lighthouse' ? join(root, 'examples/lighthouse.recipe') : own(name),
+                                    work.dir);
+  container = join(work.dir, 'tape.bin');
+  writeFileSync(container, Buffer.concat(parts(image)));
+  const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], container).out);
+  found = (Array.isArray(scan) ? scan[0] : scan).images;
+  extracted = join(work.dir, 'extracted');
+  mkdirSync(extracted);
+  runNative('gamemap', ['--extract', extracted], container);
+  chromium = await launch();
+  page = await openPage(chromium.browser);
+});
+after(async () => {
+  await chromium.close();
+  work.remove();
+});
+
+const rowsShown = () => page.$$eval('#inside-table tbody tr', (trs) =>
+  trs.map((tr) => [...tr.children].slice(0, 4).map((cell) => cell.textContent)));
+
+// The page's image against the programs on the file gamemap extracted.
+async function matchesExtracted(offset) {
+  const name = `tape@${offset}.gam`;
+  const file = join(extracted, name);
+  assert.equal(await text(page, '#file-name'), name);
+  const native = convertNative('', file);
+  assert.equal(Number(await text(page, '#ending-status')), native.status);
+  const saved = await download(page, '#save-text');
+  assert.equal(saved.name, `tape@${offset}.txt`);
+  assert.deepEqual(saved.bytes, native.text);
+  for (const [selector, args] of [['#save-map-json', ['--json']], ['#save-rooms-json', ['--rooms', '--json']]]) {
+    assert.equal((await download(page, selector)).bytes.toString('utf8'), runNative('gamemap', args, file).out);
+  }
+}
+
+test('the three images are found where gamemap finds them, and the first is opened', async () => {
+  assert.equal(found.length, 3, 'the fixture holds three images');
+  await choose(page, container);
+  assert.equal(await waitForRun(page), 'done');
+  assert.deepEqual(await rowsShown(), found.map((image) =>
+    [`${image.offset} (0x${image.offset.toString(16).toUpperCase()})`, `${image.engine} (${image.name})`,
+     `${image.extent} bytes`, image.class]));
+  await matchesExtracted(found[0].offset);
+});
+
+for (const k of [2, 1]) {
+  test(`choosing image ${k + 1} converts and maps that one`, async () => {
+    await page.click(`#inside-table tbody tr:nth-child(${k + 1}) button.link`);
+    assert.equal(await waitForRun(page), 'done');
+    await matchesExtracted(found[k].offset);
+    const opened = await page.$$eval('#inside-table tbody tr.opened th', (ths) => ths.map((th) => th.textContent));
+    assert.deepEqual(opened, [`${found[k].offset} (0x${found[k].offset.toString(16).toUpperCase()})`]);
+  });
+}
+
+test("each image's button saves its bytes as gamemap extracts them", async () => {
+  for (const [k, image] of found.entries()) {
+    const saved = await download(page, `#inside-table tbody tr:nth-child(${k + 1}) button.save-image`);
+    assert.equal(saved.name, `tape@${image.offset}.gam`);
+    assert.deepEqual(saved.bytes, readFileSync(join(extracted, saved.name)));
+  }
+});
+
+test('a file of no game image at all lists none', async () => {
+  await choose(page, join(work.dir, 'harbour.gam'));
+  assert.equal(await page.$eval('#inside', (s) => s.hidden), true);
+  const plain = join(work.dir, 'plain.bin');
+  writeFileSync(plain, noise(5000, 9));
+  await choose(page, plain);
+  assert.equal(await page.$eval('#inside', (s) => s.hidden), true);
+  assert.equal(await text(page, '#file-engine'), 'none');
+});
+
+test('the page made no request and raised no error', () => {
+  assert.deepEqual(page.requests, []);
+  assert.deepEqual(page.errors, []);
+});
