@@ -1,5 +1,5 @@
 // The chosen file's name and size, and the engine as gamemap's JSON map
-// names it.
+// names it, or for a database text its kind and line ends.
 
 const section = document.getElementById('file');
 
@@ -8,10 +8,21 @@ export function showFile(file) {
   document.getElementById('file-name').textContent = file.name;
   document.getElementById('file-size').textContent = `${file.size} bytes`;
   document.getElementById('file-engine').textContent = '';
+  document.getElementById('file-engine-term').textContent = 'engine';
+}
+
+// A database text is mapped by its blocks and has no engine or conversion.
+export function isDatabaseText(map) {
+  return Boolean(map && map.kind === 'database text');
 }
 
 export function showEngine(map) {
   const engine = map.engine;
+  if (isDatabaseText(map)) {
+    document.getElementById('file-engine-term').textContent = 'kind';
+    document.getElementById('file-engine').textContent = `${map.kind}, ${map['line ends']} line ends`;
+    return;
+  }
   document.getElementById('file-engine').textContent =
     engine ? `${engine.number} (${engine.name})` : 'none';
 }

@@ -7,7 +7,7 @@ import { watchChoice } from './choose_file.js';
 import { WorkerRun } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
 import { kSliceBytes, kSlicesKept } from './file_slices.js';
-import { showFile, showEngine } from './file_view.js';
+import { showFile, showEngine, isDatabaseText } from './file_view.js';
 import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
 import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
@@ -79,6 +79,8 @@ function start(list) {
         offerRooms(() => start([jobs.roomsJson]));
       } else if (result.job === 'rooms-json') {
         views.push(showRooms(results['rooms-dot'], result, file.name, results.map));
+      } else if (result.job === 'text' && isDatabaseText(results.map)) {
+        // gameconv reads game images only: nothing of its run applies.
       } else if (result.job === 'text') {
         result.text = text && text.whole();
         result.textHead = text && text.headBlob();

@@ -40,10 +40,12 @@ export function offerRooms(read) {
 
 // dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed;
 // json is null until the rooms are read. map: the JSON table map. A file
-// of no engine has no rooms to show: the section stays hidden.
+// of no engine that is no database text has no rooms to show: the section
+// stays hidden.
 export async function showRooms(dot, json, fileName, map) {
   const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
-  if ((rooms || map) && !(rooms || map).engine) return;
+  const known = rooms || map;
+  if (known && known.engine === null && known.kind === undefined) return;
   section.hidden = false;
   const count = rooms ? rooms.rooms.length : (map && map.header ? map.header.R : 0);
   for (const part of picker) part.hidden = rooms !== null && rooms.rooms.length === 0;

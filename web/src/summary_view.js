@@ -42,15 +42,29 @@ export function startSummary(files, open) {
 export function showSummaryLine(k, line) {
   const image = JSON.parse(line);
   const cells = body.children[k].querySelectorAll('td');
-  const engine = image.engine ? `${image.engine.number} (${image.engine.name})` : 'none';
-  const conversion = image.error !== null ? image.error
-    : image.conversion.message === null ? `status ${image.conversion.status}`
-    : `status ${image.conversion.status}: ${image.conversion.message}`;
-  const values = [image.size, engine, image.state, image['first not whole'] ?? '-', conversion];
+  const engine = image.engine ? `${image.engine.number} (${image.engine.name})` : image.kind || 'none';
+  const values = [image.size, engine, image.state, firstNotWhole(image['first not whole']), ending(image)];
   values.forEach((value, index) => {
     cells[index].textContent = String(value);
   });
   cells[2].className = `summary-state summary-${image.state.replace(/ /g, '-')}`;
+}
+
+// A game image names a table; a database text the block and its line.
+function firstNotWhole(place) {
+  if (place === null || place === undefined) return '-';
+  return typeof place === 'string' ? place : `${place.block} at line ${place.line}`;
+}
+
+// How gameconv ends on an image, or where a database text goes wrong.
+function ending(image) {
+  if (image.error !== null) return image.error;
+  const { conversion, fault } = image;
+  if (conversion) {
+    return conversion.message === null ? `status ${conversion.status}`
+      : `status ${conversion.status}: ${conversion.message}`;
+  }
+  return fault ? `line ${fault.line}: ${fault.message}` : 'reads every block';
 }
 
 // An image the page could not read at all.
