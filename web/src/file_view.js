@@ -9,6 +9,7 @@ export function showFile(file) {
   document.getElementById('file-size').textContent = `${file.size} bytes`;
   document.getElementById('file-engine').textContent = '';
   document.getElementById('file-engine-term').textContent = 'engine';
+  document.getElementById('file-heading').textContent = 'Image';
 }
 
 // A database text is mapped by its blocks and has no engine or conversion.
@@ -19,6 +20,7 @@ export function isDatabaseText(map) {
 export function showEngine(map) {
   const engine = map.engine;
   if (isDatabaseText(map)) {
+    document.getElementById('file-heading').textContent = 'Database text';
     document.getElementById('file-engine-term').textContent = 'kind';
     document.getElementById('file-engine').textContent = `${map.kind}, ${map['line ends']} line ends`;
     return;

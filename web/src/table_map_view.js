@@ -10,6 +10,7 @@ const body = document.querySelector('#map-table tbody');
 
 const forms = {
   image: {
+    heading: 'Table map',
     rows: (map) => map.tables,
     columns: ['table', 'start', 'end', 'size', 'entries', 'intact', 'state'],
     // What each state's colour stands for (docs/gamemap.md).
@@ -21,6 +22,7 @@ const forms = {
     ],
   },
   text: {
+    heading: 'Block map',
     rows: (map) => map.blocks,
     columns: ['block', 'first line', 'last line', 'entries', 'read', 'state'],
     legend: [
@@ -49,6 +51,7 @@ export function showMap(json, text, fileName) {
   document.getElementById('map-summary').textContent = blocks[0] + text.err;
   document.getElementById('map-closing').textContent = blocks.length > 1 ? blocks[blocks.length - 1] : '';
 
+  document.getElementById('map-heading').textContent = form.heading;
   head.replaceChildren(tableRow(form.columns, null, 'col'));
   body.replaceChildren(...rows.map((row) => tableRow(form.columns.map((key) => row[key]), row.state)));
   if (form === forms.image && blocks.length === 3) {

@@ -1,50 +1,19 @@
 // A file whose start holds no game image but whose inside holds three,
-// among markers that start no game: the page lists what `gamemap --scan
-// --json` finds, opens the first, and converts, maps and saves each as the
-// programs do the file that `gamemap --extract` writes.
+// among markers that start no game (container.js): the page lists what
+// `gamemap --scan --json` finds, opens the first, and converts, maps and
+// saves each as the programs do the file that `gamemap --extract` writes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, runNative, workDir } from './programs.js';
-
-const own = (name) => join(root, 'web/tests/images', `${name}.recipe`);
-
-// Noise that holds no marker: letters, so that no "NORT" or "SAVE" forms.
-function noise(length, start) {
-  let seed = start;
-  const bytes = Buffer.alloc(length);
-  for (let k = 0; k < length; ++k) {
-    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-    bytes[k] = 0x61 + ((seed >>> 16) % 26);
-  }
-  return bytes.map((b) => (b === 0x6e ? 0x6d : b));
-}
-
-// The container, part after part: noise, decoy markers, the three images.
-const parts = (image) => [
-  noise(1001, 1),
-  Buffer.from('NORTH of here NORT'),
-  noise(300, 2),
-  readFileSync(image('harbour')),
-  noise(777, 3),
-  Buffer.concat([Buffer.alloc(9000), Buffer.from('NORT'), Buffer.alloc(9000)]),
-  noise(500, 6),
-  readFileSync(image('chapel')),
-  Buffer.from('SAVE'),
-  noise(123, 4),
-  readFileSync(image('lighthouse')),
-  noise(4096, 5),
-];
+import { convertNative, runNative, workDir } from './programs.js';
+import { containerFile, noise } from './container.js';
 
 let chromium, page, work, container, extracted, found;
 before(async () => {
   work = workDir();
-  const image = (name) => makeImage(name === 'lighthouse' ? join(root, 'examples/lighthouse.recipe') : own(name),
-                                    work.dir);
-  container = join(work.dir, 'tape.bin');
-  writeFileSync(container, Buffer.concat(parts(image)));
+  container = containerFile(work.dir);
   const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], container).out);
   found = (Array.isArray(scan) ? scan[0] : scan).images;
   extracted = join(work.dir, 'extracted');

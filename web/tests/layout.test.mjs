@@ -1,13 +1,15 @@
 // The page from a phone's width up: nothing scrolls sideways but the boxes
-// made to (the table map, the summary); on a narrow screen the room graph
-// stands above the room panel, on a wide one beside it. Screenshots of
-// each size go to build/web/shots/.
+// made to (the table map, the summary, the images inside a file); on a
+// narrow screen the room graph stands above the room panel, on a wide one
+// beside it. Screenshots of each size go to build/web/shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, root } from './browser.js';
 import { makeImage, workDir } from './programs.js';
+import { containerFile } from './container.js';
+import { execFileSync } from 'node:child_process';
 
 const example = join(root, 'examples/lighthouse.gam');
 const shots = join(root, 'build/web/shots');
@@ -39,6 +41,7 @@ const measure = (page) => page.evaluate(() => {
     list: box('#room-list'),
     mapBox: box('#map-box'),
     summaryBox: box('#summary .scroll-box'),
+    insideBox: box('#inside .scroll-box'),
     // Everything but what lies inside a box that scrolls.
     outside: [...document.querySelectorAll('body *')]
       .filter((e) => e.offsetParent !== null && !e.closest('.scroll-box, pre'))
@@ -72,6 +75,27 @@ for (const size of sizes) {
       assert.ok(at.graph.right <= at.panel.left, 'the graph stands beside the panel');
     }
     await page.screenshot({ path: join(shots, `example-${size.width}x${size.height}.png`), fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test(`${size.width}x${size.height}: the images inside a file, and a database text`, async () => {
+    const page = await openPage(chromium.browser);
+    await page.setViewport({ width: size.width, height: size.height });
+    await choose(page, containerFile(work.dir));
+    const inside = await measure(page);
+    assert.equal(inside.pageWidth, inside.viewport, 'the page scrolls sideways');
+    assert.deepEqual(inside.outside, []);
+    assert.ok(inside.insideBox.right <= inside.viewport);
+    await page.screenshot({ path: join(shots, `inside-${size.width}x${size.height}.png`), fullPage: true });
+    const text = join(work.dir, 'harbour.txt');
+    execFileSync(join(process.env.GAMECONV_BUILD || join(root, 'build'), 'gameconv'),
+                 [join(work.dir, 'harbour.gam'), text]);
+    await choose(page, text);
+    const at = await measure(page);
+    assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
+    assert.deepEqual(at.outside, []);
+    await page.screenshot({ path: join(shots, `text-${size.width}x${size.height}.png`), fullPage: true });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
