@@ -51,9 +51,10 @@ export function scanInside(container, open) {
     textOpen() {},
     text() {},
     job(result) {
-      const listing = JSON.parse(result.out);
-      const images = (Array.isArray(listing) ? listing[0] : listing).images;
-      listImages(container, images, open);
+      // A file the scan could not read lists what was found before.
+      const listing = result.out === '' ? [] : JSON.parse(result.out);
+      const file = Array.isArray(listing) ? listing[0] : listing;
+      listImages(container, file ? file.images : [], open);
     },
     done() {
       run = null;

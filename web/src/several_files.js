@@ -45,8 +45,13 @@ export function summarise(files, open) {
       job(result) {
         // The array of one image: its line is the second.
         const line = result.out.split('\n')[1];
-        lines.push(line);
-        showSummaryLine(k, line);
+        if (line && line.startsWith('  {')) {
+          lines.push(line);
+          showSummaryLine(k, line);
+        } else {
+          lines.push(null);
+          showSummaryFailure(k, result.err);
+        }
       },
       done() {
         next(k + 1);
