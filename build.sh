@@ -35,10 +35,15 @@ case "$what" in
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     command -v dot >/dev/null || missing+=(graphviz)
+    command -v file >/dev/null || missing+=(file)
+    # The README's pipeline over many runs, which a test tries.
+    command -v parallel >/dev/null || missing+=(parallel)
+    command -v jq >/dev/null || missing+=(jq)
     ;;
   bench) command -v strace >/dev/null || missing+=(strace) ;;
   package)
     command -v mandoc >/dev/null || missing+=(mandoc)
+    command -v file >/dev/null || missing+=(file)
     command -v lintian >/dev/null || missing+=(lintian)
     ;;
   svg) command -v dot >/dev/null || missing+=(graphviz) ;;
@@ -49,7 +54,12 @@ case "$what" in
     [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
     [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     command -v dot >/dev/null || missing+=(graphviz)
+    command -v file >/dev/null || missing+=(file)
     ;;
+esac
+# The presets build with Ninja, in parallel.
+case "$what" in
+  test|sanitize|windows) command -v ninja >/dev/null || missing+=(ninja-build) ;;
 esac
 # The Windows programs, and for the tests Wine to run them.
 case "$what" in
@@ -85,7 +95,16 @@ case "$what" in
   test) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON) ;;
   bench) dir=build-bench; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF -DGAMECONV_BENCH=ON) ;;
 esac
+# A preset's folder that another generator made (the presets once used
+# make) is made anew.
+fresh_preset() {
+  local cache=out/$1/CMakeCache.txt
+  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+    rm -rf "out/$1"
+  fi
+}
 if [ "$what" = sanitize ]; then
+  fresh_preset sanitize
   exec cmake --workflow --preset sanitize
 fi
 
@@ -100,6 +119,9 @@ build_page() {
   emcmake cmake -S . -B build/web-module -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF \
     -DGAMECONV_STATIC=OFF -DGAMECONV_READ_BLOCK=1048576 >/dev/null
   cmake --build build/web-module --target gameconv_page -j "$jobs"
+  # esbuild's install script only checks the binary that its platform's
+  # package brings: package.json denies it, so npm ci runs no script and
+  # warns of none.
   if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
     (cd web && npm ci --no-audit --no-fund)
   fi
@@ -110,6 +132,7 @@ if [ "$what" = web ]; then
   exit 0
 fi
 if [ "$what" = test ] || [ "$what" = windows ]; then
+  fresh_preset windows
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
   options+=(-DGAMECONV_WINDOWS_BUILD="$PWD/out/windows")
@@ -153,8 +176,20 @@ case "$what" in
     for link in $(grep -o '](docs/[^)]*)' README.md | sed 's/^](//; s/)$//'); do
       test -f "$prefix/share/doc/gameconv/$link"
     done
+    # And every example file its commands name.
+    for example in $(grep -oE 'examples/[a-z]+\.[a-z]+' README.md | sort -u); do
+      test -f "$prefix/share/doc/gameconv/$example"
+    done
     test -f "$prefix/share/doc/gameconv/copyright"
-    echo "installed programs convert and map the example"
+    # The manual pages name the files where this install put them; the
+    # lintian override is the Debian package's alone.
+    for page in gameconv gamemap; do
+      zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.It Pa $prefix/share/doc/gameconv/README.md$"
+      if zcat "$prefix/share/man/man1/$page.1.gz" | grep /usr/share; then exit 1; fi
+    done
+    test ! -e "$prefix/share/lintian"
+    file -b -m "$prefix/share/gameconv/magic" examples/lighthouse.gam | grep -q 'Velmoran engine$'
+    echo "installed programs convert and map the example, file names its engine"
     rm -f build/gameconv_*.deb
     (cd build && cpack -G DEB)
     dpkg-deb --contents build/gameconv_*.deb
@@ -175,12 +210,39 @@ case "$what" in
     node bench/page_bench.mjs build-bench build-bench/work ${2:-}
     ;;
   test)
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # Every suite runs, whatever the one before it did; the last line counts
+    # them for whoever reads the log, and the status is 1 if any failed.
+    passed=0
+    failed=0
+    summary=()
+    suite() {
+      local name=$1
+      shift
+      local status
+      # Not in a condition, where the suite's own steps would not stop at
+      # their first failure.
+      set +e
+      (set -e; "$@")
+      status=$?
+      set -e
+      if [ "$status" -eq 0 ]; then
+        passed=$((passed + 1))
+        summary+=("passed  $name")
+      else
+        failed=$((failed + 1))
+        summary+=("FAILED  $name")
+      fi
+    }
+    suite native ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^wine\.'
+    suite wine ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^wine\.' --no-tests=error
     # The page in a real browser, against the programs just built; one
     # browser at a time.
-    build_page
-    for suite in web/tests/*.test.mjs; do
-      node --test "$suite"
+    suite page build_page
+    for test in web/tests/*.test.mjs; do
+      suite "$test" node --test "$test"
     done
+    printf '%s\n' "${summary[@]}"
+    echo "suites: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
     ;;
 esac
