@@ -142,6 +142,113 @@ TEST_P(NameTest, OpensWritesAndPrintsTheName)
 INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(name_cases()),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
+// Wildcards, which no Windows shell expands: the programs expand them as
+// Windows programs do. The folder holds a.gam and B.gam, notes.txt, and
+// games\c.gam and games\d.gam; a run with the pattern must be the run with
+// the names it stands for, in the order of their letters, output file and
+// all.
+struct PatternCase {
+    const char* shows;
+    bool gamemap;
+    std::vector<std::string> argv;
+    std::vector<std::string> same_as;
+};
+
+const PatternCase kPatternCases[] = {
+    {"a pattern in the folder", true, {"gamemap", "-s", "*.gam"}, {"gamemap", "-s", "a.gam", "B.gam"}},
+    {"a pattern in a folder named with a backslash", true, {"gamemap", "-s", "games\\*.gam"},
+     {"gamemap", "-s", "games\\c.gam", "games\\d.gam"}},
+    {"a pattern in a folder named with a slash", true, {"gamemap", "-s", "games/*.gam"},
+     {"gamemap", "-s", "games/c.gam", "games/d.gam"}},
+    {"letters in another case, names as stored", true, {"gamemap", "-s", "*.GAM"}, {"gamemap", "-s", "a.gam", "B.gam"}},
+    {"a question mark for one letter", true, {"gamemap", "-s", "?.gam"}, {"gamemap", "-s", "a.gam", "B.gam"}},
+    {"patterns among names and options", true, {"gamemap", "games\\c*", "-j", "*.txt", "-s"},
+     {"gamemap", "games\\c.gam", "-j", "notes.txt", "-s"}},
+    {"a folder that a pattern matches", true, {"gamemap", "-s", "gam*"}, {"gamemap", "-s", "games"}},
+    {"the output file of gamemap", true, {"gamemap", "-o", "*.txt", "a.gam"}, {"gamemap", "-o", "notes.txt", "a.gam"}},
+    {"the input of gameconv", false, {"gameconv", "a*", "out.txt"}, {"gameconv", "a.gam", "out.txt"}},
+    {"gameconv given two images, as when they are named", false, {"gameconv", "-s", "*.gam"},
+     {"gameconv", "-s", "a.gam", "B.gam"}},
+    {"/? asks gameconv for its usage text", false, {"gameconv", "/?"}, {"gameconv", "-h"}},
+    {"/? asks gamemap for its usage text", true, {"gamemap", "a.gam", "/?"}, {"gamemap", "a.gam", "-h"}},
+};
+
+void PrintTo(const PatternCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+const std::string kNotes = "no game image\n";
+
+void make_pattern_folder(const ScratchDir& dir)
+{
+    std::filesystem::create_directory(dir.file("games"));
+    const std::pair<const char*, int> images[] = {{"a.gam", 0}, {"B.gam", 3}, {"games/c.gam", 1}, {"games/d.gam", 2}};
+    for (const auto& [name, engine] : images) {
+        image::Game game = samples::worked_example();
+        game.engine = engine;
+        if (engine == 2) {
+            game.actions.clear();
+            game.packed = {{150, 0x43, {5, 16, 256, 150, 1}}};
+        }
+        dir.write(name, image::build_image(game));
+    }
+    dir.write("notes.txt", kNotes);
+}
+
+class PatternTest : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternTest, StandsForTheNamesItMatches)
+{
+    const PatternCase& c = GetParam();
+    ScratchDir expanded, named;
+    make_pattern_folder(expanded);
+    make_pattern_folder(named);
+    auto run = [&](const std::vector<std::string>& argv, const ScratchDir& dir) {
+        return c.gamemap ? run_gamemap(argv, dir) : run_gameconv(argv, dir);
+    };
+    const auto by_pattern = run(c.argv, expanded);
+    const auto by_name = run(c.same_as, named);
+    EXPECT_EQ(by_pattern.out, by_name.out);
+    EXPECT_EQ(by_pattern.err, by_name.err);
+    EXPECT_EQ(by_pattern.status, by_name.status);
+    // The run did something of its own: a map, a text, the usage text.
+    const bool wrote = named.exists("out.txt") || named.read("notes.txt") != kNotes;
+    EXPECT_FALSE(by_name.out.empty() && by_name.err.empty() && !wrote);
+    for (const char* file : {"a.gam", "B.gam", "notes.txt", "out.txt"}) {
+        ASSERT_EQ(expanded.exists(file), named.exists(file)) << file;
+        if (named.exists(file)) {
+            EXPECT_EQ(expanded.read(file), named.read(file)) << file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wildcards, PatternTest, ::testing::ValuesIn(kPatternCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// A pattern that matches nothing stays as it is, and so is a file that
+// cannot be opened; as does one with a pattern in a folder's name, which
+// Windows does not expand.
+TEST(Wildcards, APatternThatMatchesNothingStaysAsItIs)
+{
+    ScratchDir dir;
+    make_pattern_folder(dir);
+    auto result = run_gamemap({"gamemap", "-s", "*.dat", "a.gam"}, dir);
+    EXPECT_NE(result.out.find("cannot open *.dat: "), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "gamemap: cannot open *.dat: No such file or directory\n");
+    EXPECT_EQ(result.status, 2);
+    result = run_gamemap({"gamemap", "gam*/c.gam"}, dir);
+    EXPECT_EQ(result.err, "gamemap: cannot open gam*/c.gam: No such file or directory\n");
+    EXPECT_EQ(result.status, 2);
+    result = run_gameconv({"gameconv", "*.dat"}, dir);
+    EXPECT_EQ(result.out, "gameconv: Cannot open input file\n");
+    EXPECT_EQ(result.status, 1);
+    result = run_gameconv({"gameconv", "a.gam", "*.dat"}, dir);
+    EXPECT_EQ(result.out, "gameconv: Cannot open outfile; aborting\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(dir.exists("*.dat"));
+}
+
 // The runner's translation is not used here: these compare the bytes the
 // programs wrote.
 TEST(TextMode, TheExampleIsItsLinuxTextWithCrLf)

@@ -70,8 +70,10 @@ File standard_error();
 // Whether the file is a terminal (a console), where a line may be redrawn.
 bool is_terminal(File file);
 
-// The program's arguments in UTF-8, argv[0] first, as the system delivers
-// them (no patterns expanded), with a vector of pointers for the parsers.
+// The program's arguments in UTF-8, argv[0] first, with a vector of
+// pointers for the parsers. Where a shell expands patterns (POSIX), as the
+// system delivers them; on Windows, where none does, each argument with *
+// or ? is the names it matches, as Windows programs have it, and /? is -h.
 class Arguments {
 public:
     Arguments(int argc, char** argv);

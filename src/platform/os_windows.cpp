@@ -1,5 +1,6 @@
 #include "platform/os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -334,14 +335,69 @@ bool is_terminal(File file)
     return is_console(handle_of(file));
 }
 
+namespace {
+
+// A word with * or ? in it is a pattern for the program to expand, as no
+// Windows shell expands one; the ? of the \\?\ and \\.\ prefixes is none.
+bool is_pattern(const std::wstring& word)
+{
+    const bool prefixed = word.rfind(L"\\\\?\\", 0) == 0 || word.rfind(L"\\\\.\\", 0) == 0;
+    return word.find_first_of(L"*?", prefixed ? 4 : 0) != std::wstring::npos;
+}
+
+// The names that the pattern matches in its folder, each behind the folder
+// as the pattern wrote it, in the order of their letters whatever their
+// case; none when nothing matches (or the folder itself holds a pattern,
+// which Windows does not expand).
+std::vector<std::wstring> matches_of(const std::wstring& pattern)
+{
+    const std::size_t end_of_folder = pattern.find_last_of(L"\\/:");
+    const std::wstring folder = end_of_folder == std::wstring::npos ? L"" : pattern.substr(0, end_of_folder + 1);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(folder + name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int order = ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                 static_cast<int>(b.size()), TRUE);
+        return order == CSTR_LESS_THAN || (order == CSTR_EQUAL && a < b);
+    });
+    return names;
+}
+
+}  // namespace
+
 // The command line as Windows keeps it, in UTF-16, rather than the C
 // runtime's argv in the ANSI code page, which loses every letter outside it.
+// Each argument after the program's name that is a pattern stands for the
+// names it matches, as Windows programs expand theirs (a pattern that
+// matches nothing stays as it is), and /?, the Windows way of asking a
+// program for its usage text, is -h to both programs.
 Arguments::Arguments(int argc, char** argv)
 {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide) {
-        for (int k = 0; k < count; ++k) words_.push_back(narrow(wide[k]));
+        for (int k = 0; k < count; ++k) {
+            const std::wstring word = wide[k];
+            if (k > 0 && word == L"/?") {
+                words_.push_back("-h");
+                continue;
+            }
+            std::vector<std::wstring> names;
+            if (k > 0 && is_pattern(word)) names = matches_of(word);
+            if (names.empty()) {
+                words_.push_back(narrow(word.c_str()));
+                continue;
+            }
+            for (const std::wstring& name : names) words_.push_back(narrow(name.c_str()));
+        }
         ::LocalFree(wide);
     } else {
         words_.assign(argv, argv + argc);
