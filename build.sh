@@ -13,6 +13,9 @@
 #   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg
 #   ./build.sh web       build the page that converts in the browser,
 #                        build/web/gameconv.html (Emscripten, npm ci in web/)
+#   ./build.sh screenshot  build the page, draw it with the example in
+#                        build/web/web.png (the page's tests do) and copy that
+#                        over docs/web.png, the README's picture
 #   ./build.sh windows   cross-build the Windows programs (the windows preset,
 #                        in out/windows/) and pack them in a zip
 #   ./build.sh clang     build with clang and libc++ in build-clang/ and run
@@ -21,8 +24,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-}
 case "$what" in
-  example|test|sanitize|bench|package|svg|web|windows|clang) ;;
-  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web|windows|clang" >&2; exit 2 ;;
+  example|test|sanitize|bench|package|svg|web|screenshot|windows|clang) ;;
+  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web|screenshot|windows|clang" >&2; exit 2 ;;
 esac
 
 # Install what is missing, from Debian's packages.
@@ -73,14 +76,14 @@ esac
 # The page and its browser tests: Emscripten, node and npm, and a browser
 # for the tests and the benchmark.
 case "$what" in
-  web|test|bench)
+  web|screenshot|test|bench|windows)
     command -v emcc >/dev/null || missing+=(emscripten)
     command -v node >/dev/null || missing+=(nodejs)
     command -v npm >/dev/null || missing+=(npm)
     ;;
 esac
 case "$what" in
-  test|bench) command -v chromium >/dev/null || [ -n "${GAMECONV_CHROMIUM:-}" ] || missing+=(chromium) ;;
+  test|screenshot|bench) command -v chromium >/dev/null || [ -n "${GAMECONV_CHROMIUM:-}" ] || missing+=(chromium) ;;
 esac
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -92,7 +95,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$what" in
   example|package|svg) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF) ;;
-  test) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON) ;;
+  test|screenshot) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON) ;;
   bench) dir=build-bench; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF -DGAMECONV_BENCH=ON) ;;
 esac
 # A preset's folder that another generator made (the presets once used
@@ -198,6 +201,12 @@ case "$what" in
     echo "package is lintian-clean"
     mandoc -Tlint docs/gameconv.1 docs/gamemap.1
     echo "manual pages lint clean"
+    ;;
+  screenshot)
+    build_page
+    node --test web/tests/example.test.mjs
+    cp build/web/web.png docs/web.png
+    echo "wrote docs/web.png"
     ;;
   svg)
     ./build/gamemap --rooms examples/lighthouse.gam | dot -Tsvg > docs/lighthouse.svg

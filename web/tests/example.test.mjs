@@ -1,5 +1,5 @@
 // The bundled example in the page: its text, its map, its room graph and
-// room panel, and the screenshot in the README.
+// room panel, and the screenshot for the README.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -63,7 +63,17 @@ test('the page made no request and raised no error', () => {
   assert.deepEqual(page.errors, []);
 });
 
-test('a screenshot of the page with the example is docs/web.png', async () => {
+// Drawn into build/, never over the tracked docs/web.png, which fonts of
+// another machine would change: ./build.sh screenshot copies it there.
+test('a screenshot of the page with the example is drawn into build/web/web.png', async (t) => {
   await page.select('#room-list', '1');
-  await page.screenshot({ path: join(root, 'docs/web.png'), fullPage: true });
+  const drawn = join(root, 'build/web/web.png');
+  await page.screenshot({ path: drawn, fullPage: true });
+  const png = readFileSync(drawn);
+  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  // The whole page at the window's width, at least the window's height.
+  assert.equal(png.readUInt32BE(16), 1100);
+  assert.ok(png.readUInt32BE(20) >= 900);
+  if (!png.equals(readFileSync(join(root, 'docs/web.png'))))
+    t.diagnostic('build/web/web.png differs from docs/web.png: ./build.sh screenshot copies it there');
 });
