@@ -73,7 +73,8 @@ bool is_terminal(File file);
 // The program's arguments in UTF-8, argv[0] first, with a vector of
 // pointers for the parsers. Where a shell expands patterns (POSIX), as the
 // system delivers them; on Windows, where none does, each argument with *
-// or ? is the names it matches, as Windows programs have it, and /? is -h.
+// or ? that is no option (begins with no -) is the names it matches, as
+// Windows programs have it, and /? is -h.
 class Arguments {
 public:
     Arguments(int argc, char** argv);

@@ -338,9 +338,11 @@ bool is_terminal(File file)
 namespace {
 
 // A word with * or ? in it is a pattern for the program to expand, as no
-// Windows shell expands one; the ? of the \\?\ and \\.\ prefixes is none.
+// Windows shell expands one; an option (-?, --output=*.txt) is none, nor
+// is the ? of the \\?\ and \\.\ prefixes.
 bool is_pattern(const std::wstring& word)
 {
+    if (word.empty() || word[0] == L'-') return false;
     const bool prefixed = word.rfind(L"\\\\?\\", 0) == 0 || word.rfind(L"\\\\.\\", 0) == 0;
     return word.find_first_of(L"*?", prefixed ? 4 : 0) != std::wstring::npos;
 }
