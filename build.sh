@@ -141,10 +141,31 @@ if [ "$what" = test ] || [ "$what" = windows ]; then
   options+=(-DGAMECONV_WINDOWS_BUILD="$PWD/out/windows")
 fi
 if [ "$what" = windows ]; then
+  # The zip holds the page too.
+  build_page
+  cmake -B out/windows -DGAMECONV_PAGE="$PWD/build/web/gameconv.html" >/dev/null
   cmake --build --preset windows --target zip
   zip=$(ls out/windows/gameconv-*-win64.zip)
   zip -sf "$zip"
-  echo "wrote $zip"
+  # Every file that its README lists is in the zip, every link of its pages
+  # leads to one, and the README's lines end with CR LF.
+  folder=$(ls -d out/windows/zip/gameconv-*-win64)
+  listed=$(sed -n '/^What is in this folder/,/^The programs need/p' "$folder/README.txt" |
+    grep '^  [a-zA-Z]' | awk '{print $1}' | tr '\\' /)
+  for file in $listed; do
+    test -f "$folder/$file" || { echo "the zip lacks $file, which its README lists" >&2; exit 1; }
+  done
+  for page in "$folder"/*.html "$folder"/docs/*.html; do
+    [ "$page" = "$folder/gameconv-page.html" ] && continue
+    for link in $(grep -oE '(href|src)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//'); do
+      test -f "$(dirname "$page")/$link" || { echo "$page links $link, which the zip lacks" >&2; exit 1; }
+    done
+  done
+  if grep -q $'[^\r]$' "$folder/README.txt"; then
+    echo "a line of README.txt does not end with CR LF" >&2
+    exit 1
+  fi
+  echo "wrote $zip: its README's files and its pages' links are in it"
   exit 0
 fi
 if [ "$what" = clang ]; then

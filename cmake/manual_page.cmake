@@ -5,6 +5,7 @@
 # DOCDIR and DATADIR the page names them where this install puts them; with
 # FILES, a fragment of mdoc, that fragment is the FILES section (the Windows
 # zip's, which names the files beside the programs).
+cmake_minimum_required(VERSION 3.25)
 file(READ "${SOURCE}" page)
 if(FILES)
   file(READ "${FILES}" section)
