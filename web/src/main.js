@@ -13,7 +13,7 @@ import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
 import { clearMap, showMap } from './table_map_view.js';
 import { clearRooms, showRooms, offerRooms } from './room_graph_view.js';
-import { conversionFlags, watchOptions } from './conversion_options.js';
+import { conversionFlags, offerOptions, watchOptions } from './conversion_options.js';
 import { failureWords } from './run_failure.js';
 import { summarise, stopSummary } from './several_files.js';
 import { clearSummary } from './summary_view.js';
@@ -74,6 +74,7 @@ function start(list) {
       if (result.job === 'map-text') {
         results.map = showMap(results['map-json'], result, file.name);
         showEngine(results.map);
+        offerOptions(!isDatabaseText(results.map));
       } else if (result.job === 'rooms-dot' && !roomsAtOnce()) {
         views.push(showRooms(result, null, file.name, results.map));
         offerRooms(() => start([jobs.roomsJson]));

@@ -56,6 +56,8 @@ for (const row of rows) {
     assert.equal(map.whole, row.whole, 'the fixture reads as it should');
 
     await t.test('the blocks as gamemap maps them, a fault by its line', async () => {
+      assert.equal(await text(page, '#file-heading'), 'Database text');
+      assert.equal(await text(page, '#map-heading'), 'Block map');
       assert.equal(await text(page, '#file-engine-term'), 'kind');
       assert.equal(await text(page, '#file-engine'), `database text, ${map['line ends']} line ends`);
       const shown = await cells('#map-table tbody');
@@ -93,9 +95,18 @@ for (const row of rows) {
 
     await t.test('no conversion: gameconv reads game images only', async () => {
       for (const id of ['ending', 'text', 'verbose']) assert.equal(await page.$eval(`#${id}`, (s) => s.hidden), true, id);
+      assert.equal(await page.$eval('#options', (f) => f.disabled), true, 'the conversion options');
     });
   });
 }
+
+test('an image after a text: its conversion and options are back', async () => {
+  await choose(page, image);
+  assert.equal(await page.$eval('#options', (f) => f.disabled), false);
+  assert.equal(await page.$eval('#ending', (s) => s.hidden), false);
+  assert.equal(await text(page, '#file-heading'), 'Image');
+  assert.equal(await text(page, '#map-heading'), 'Table map');
+});
 
 test('texts and an image chosen at once: the summary of each', async () => {
   const files = [image, join(work.dir, 'harbour.txt'), join(work.dir, 'word.txt')];
