@@ -3,7 +3,7 @@
 // a row opens its image as one chosen alone.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, rmSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
@@ -110,6 +110,20 @@ test('several files dropped on the page give their summary', async () => {
   const objects = JSON.parse(nativeSummary(dropped));
   const cells = await tableCells();
   assert.deepEqual(cells.map((row) => [row[0], row[3]]), objects.map((o) => [o.file, o.state]));
+});
+
+test('a file removed before its turn: its row says so, the others are summed up', async () => {
+  const gone = join(work.dir, 'gone.gam');
+  copyFileSync(images[0], gone);
+  const files = [images[1], images[2], gone];
+  await choose(page, files, { wait: false });
+  rmSync(gone);
+  assert.equal(await waitForRun(page), 'done');
+  const cells = await tableCells();
+  assert.deepEqual(cells.map((row) => row[0]), files.map((p) => basename(p)));
+  assert.equal(cells[2][5], 'The file changed or can no longer be read: choose it again.');
+  const saved = await download(page, '#save-summary-json');
+  assert.equal(saved.bytes.toString('utf8'), nativeSummary(files.slice(0, 2)));
 });
 
 test('the page made no request and raised no error', () => {
