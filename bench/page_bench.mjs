@@ -1,10 +1,17 @@
-// The page's row of the benchmark: the page converting a 256 MiB image
-// (worker, WORKERFS, the File read by the page's readers, the text streamed
-// into a Blob) beside the browser's read floor (a worker reading the same
-// File once, front to back, in the page's slice size; and, as the page
-// reads it, its readers side by side) and the native gameconv converting
-// it to a file; the page's memory after a 1 MiB and after the large image.
+// The page's rows of the benchmark, on two large images: many short texts
+// (256 MiB, 65,536 rooms) and long texts with many rooms (320 MiB, 64 KiB
+// texts, 1,707 rooms).
+// - first choice: a fresh page, the image chosen through the file input, the
+//   clock stopped when the page says "Done." (text offered, map and rooms
+//   shown); what a person choosing the file waits for;
+// - re-run: gameconv alone, as a change of the -v box runs it again;
+// beside the browser's read floors for the same File (a worker reading it
+// once, front to back, in the page's slice size; and kReaders workers side
+// by side, as the page reads it) and the native gameconv converting it to a
+// file; and the page's WebAssembly memory after a 1 MiB image and after
+// each large one.
 //   node bench/page_bench.mjs BUILD-DIR WORK-DIR [--quick]
+// --quick: small images, one run, nothing judged.
 import { spawnSync, execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -17,9 +24,9 @@ const quick = process.argv.includes('--quick');
 const runs = quick ? 1 : 3;
 mkdirSync(work, { recursive: true });
 
-function makeImage(count, name) {
+function makeImage(count, length, name) {
   const recipe = join(work, `${name}.recipe`);
-  writeFileSync(recipe, largeRecipe(count, 1366));
+  writeFileSync(recipe, largeRecipe(count, length));
   const image = join(work, name);
   execFileSync(join(build, 'make_image'), [recipe, image]);
   rmSync(recipe);
@@ -28,25 +35,28 @@ function makeImage(count, name) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (bytes) => (bytes / 1048576).toFixed(1);
 
-// 3 x 65536 texts of 1366 bytes: 256 MiB and some, as the native rows.
-const large = makeImage(quick ? 4096 : 65536, 'page-large.gam');
-const small = makeImage(256, 'page-one-mib.gam');
+// count rooms, messages and items, each text length bytes.
+const shapes = quick
+  ? [{ name: 'page-short-texts.gam', count: 4096, length: 1366, what: 'short texts' },
+     { name: 'page-long-texts.gam', count: 64, length: 65536, what: '64 KiB texts' }]
+  : [{ name: 'page-short-texts.gam', count: 65536, length: 1366, what: 'short texts' },
+     { name: 'page-long-texts.gam', count: 1707, length: 65536, what: '64 KiB texts' }];
+const small = makeImage(256, 1366, 'page-one-mib.gam');
 
 const chromium = await launch();
-const page = await openPage(chromium.browser);
 
 // The floor: the chosen File read once in the page's slices by one worker,
 // front to back; and, as the page reads it, by kReaders workers side by
 // side, slice k by worker k modulo kReaders. From the first slice asked for
 // to the last one read.
-await page.evaluate(() => {
+const floorPage = await openPage(chromium.browser);
+await floorPage.evaluate(() => {
   const input = document.createElement('input');
   input.type = 'file';
   input.id = 'bench-file';
   document.body.append(input);
 });
-await (await page.$('#bench-file')).uploadFile(large);
-const readFloor = (workers) => page.evaluate((slice, workers) => new Promise((done) => {
+const readFloor = (workers) => floorPage.evaluate((slice, workers) => new Promise((done) => {
   const source = `onmessage = ({ data: { file, slice, first, step } }) => {
     const reader = new FileReaderSync();
     for (let at = first * slice; at < file.size; at += step * slice) {
@@ -71,56 +81,104 @@ const readFloor = (workers) => page.evaluate((slice, workers) => new Promise((do
   }, 100);
 }), kSliceBytes, workers);
 
-// The page: gameconv alone, as a change of the -v box runs it, in a new
-// worker; from the change to the text's Blob in the page.
-await choose(page, large);
-const pageRun = async () => {
+// The first choice on a page of its own: from the file input's change to
+// "Done.", checked to offer the text, show the map and the rooms.
+const firstChoice = async (image) => {
+  const page = await openPage(chromium.browser);
+  await page.evaluate(() => {
+    window.benchBegan = 0;
+    // Before the page's own listener on the input itself.
+    document.addEventListener('change', () => { window.benchBegan = performance.now(); }, { capture: true });
+    const state = document.getElementById('run-state');
+    new MutationObserver(() => {
+      if (state.dataset.state === 'done' && !window.benchEnded) window.benchEnded = performance.now();
+    }).observe(state, { attributes: true });
+  });
+  await choose(page, image, { wait: false });
+  const state = await waitForRun(page, 600000);
+  const shown = await page.evaluate(() => ({
+    seconds: (window.benchEnded - window.benchBegan) / 1000,
+    text: !document.getElementById('save-text').disabled,
+    map: document.querySelectorAll('#map-table tbody tr').length > 0,
+    rooms: !document.getElementById('rooms').hidden,
+    heap: Number(document.getElementById('run-state').dataset.heap),
+  }));
+  if (state !== 'done' || !shown.text || !shown.map || !shown.rooms) {
+    throw new Error(`the first choice ended ${state}: ${JSON.stringify(shown)}`);
+  }
+  return { page, ...shown };
+};
+
+// gameconv alone, as a change of the -v box runs it, in a new worker; from
+// the change to the text's Blob in the page.
+const rerun = async (page) => {
   for (let k = 0; k < 2; ++k) {
     await page.click('#option-verbose');
     await waitForRun(page, 600000);
   }
-  return page.$eval('#run-state', (s) => ({ seconds: Number(s.dataset.seconds), heap: Number(s.dataset.heap) }));
+  return page.$eval('#run-state', (s) => Number(s.dataset.seconds));
 };
 
-const nativeRun = () => {
+const nativeRun = (image) => {
   const out = join(work, 'page-native.txt');
   const began = process.hrtime.bigint();
-  const result = spawnSync(join(build, 'gameconv'), [large, out]);
+  const result = spawnSync(join(build, 'gameconv'), [image, out]);
   const seconds = Number(process.hrtime.bigint() - began) / 1e9;
-  if (result.status !== 0) throw new Error('gameconv failed on the large image');
+  if (result.status !== 0) throw new Error(`gameconv failed on ${image}`);
   rmSync(out);
   return seconds;
 };
 
-const floors = [], readerFloors = [], pages = [], natives = [];
-let heapLarge = 0;
-for (let r = 0; r < runs; ++r) {
-  floors.push(await readFloor(1));
-  readerFloors.push(await readFloor(kReaders));
-  const run = await pageRun();
-  pages.push(run.seconds);
-  heapLarge = run.heap;
-  natives.push(nativeRun());
+const rows = [];
+for (const shape of shapes) {
+  const image = makeImage(shape.count, shape.length, shape.name);
+  await (await floorPage.$('#bench-file')).uploadFile(image);
+  const floors = [], readerFloors = [], firsts = [], reruns = [], natives = [];
+  let heap = 0;
+  for (let r = 0; r < runs; ++r) {
+    floors.push(await readFloor(1));
+    readerFloors.push(await readFloor(kReaders));
+    const first = await firstChoice(image);
+    firsts.push(first.seconds);
+    heap = first.heap;
+    reruns.push(await rerun(first.page));
+    await first.page.close();
+    natives.push(nativeRun(image));
+  }
+  rows.push({
+    ...shape, size: statSync(image).size, heap, floor: median(floors), readers: median(readerFloors),
+    first: median(firsts), rerun: median(reruns), native: median(natives),
+  });
+  rmSync(image);
 }
-await choose(page, small);
-const heapSmall = await page.$eval('#run-state', (s) => Number(s.dataset.heap));
+const smallPage = await openPage(chromium.browser);
+await choose(smallPage, small);
+const heapSmall = await smallPage.$eval('#run-state', (s) => Number(s.dataset.heap));
 await chromium.close();
 
-const size = statSync(large).size;
-const [floor, readersFloor, converted, native] =
-  [median(floors), median(readerFloors), median(pages), median(natives)];
+const seconds = (value) => `${value.toFixed(3)}s`.padStart(9);
+const times = (value) => `${value.toFixed(2)}x`.padStart(9);
 console.log(`\nthe page in chromium, medians of ${runs} run${runs > 1 ? 's' : ''}${quick ? ' (quick)' : ''}:`);
-console.log(`${'image'.padEnd(26)} ${'page'.padStart(9)} ${'floor'.padStart(9)} ${'native'.padStart(9)} ` +
-            `${'page/floor'.padStart(11)} ${'page/native'.padStart(12)}`);
-console.log(`${`engine 0, ${mib(size)} MiB`.padEnd(26)} ${converted.toFixed(3).padStart(8)}s ` +
-            `${floor.toFixed(3).padStart(8)}s ${native.toFixed(3).padStart(8)}s ` +
-            `${(converted / floor).toFixed(2).padStart(10)}x ${(converted / native).toFixed(2).padStart(11)}x`);
-console.log(`floor: the File read once in ${kSliceBytes / 1048576} MiB slices by a worker; ` +
-            `target: the page within 2x the floor${quick ? '' : converted <= 2 * floor ? ' (met)' : ' (not met)'}`);
-console.log(`the page reads with ${kReaders} workers side by side; read so, the File takes ` +
-            `${readersFloor.toFixed(3)}s, and the page ${(converted / readersFloor).toFixed(2)}x that`);
+console.log(`${'image'.padEnd(34)} ${'row'.padEnd(13)} ${'time'.padStart(9)} ${'floor'.padStart(9)} ` +
+            `${`${kReaders} readers`.padStart(9)} ${'native'.padStart(9)} ${'/floor'.padStart(9)} ` +
+            `${`/${kReaders} rdrs`.padStart(9)} ${'/native'.padStart(9)}`);
+for (const row of rows) {
+  const image = `engine 0, ${row.what}, ${mib(row.size)} MiB`;
+  for (const [name, time] of [['first choice', row.first], ['re-run -v', row.rerun]]) {
+    console.log(`${image.padEnd(34)} ${name.padEnd(13)} ${seconds(time)} ${seconds(row.floor)} ` +
+                `${seconds(row.readers)} ${seconds(row.native)} ${times(time / row.floor)} ` +
+                `${times(time / row.readers)} ${times(time / row.native)}`);
+  }
+}
+console.log(`first choice: a fresh page, from choosing the file to "Done." with the text offered, ` +
+            `the map and the rooms shown; re-run: gameconv alone after a change of -v`);
+console.log(`floor: the File read once in ${kSliceBytes / 1048576} MiB slices by one worker; ` +
+            `${kReaders} readers: by ${kReaders} workers side by side, as the page reads it`);
+if (!quick) {
+  const met = rows.every((row) => row.first <= 2 * row.floor);
+  console.log(`target: the first choice within 2x the floor on both images (${met ? 'met' : 'not met'})`);
+}
 console.log(`WebAssembly memory: ${mib(heapSmall)} MiB after a ${mib(statSync(small).size)} MiB image, ` +
-            `${mib(heapLarge)} MiB after the ${mib(size)} MiB image`);
+            rows.map((row) => `${mib(row.heap)} MiB after the ${mib(row.size)} MiB image`).join(', '));
 console.log(`the page: ${pagePath}, ${statSync(pagePath).size} bytes`);
-rmSync(large);
 rmSync(small);
