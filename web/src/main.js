@@ -1,12 +1,14 @@
-// The page: a chosen image goes to a worker run of gamemap and gameconv, and
-// each result to its view. Changing -v or -s runs gameconv alone again.
+// The page: a chosen image goes to worker runs of gamemap and gameconv, side
+// by side, and each result to its view. Changing -v or -s runs gameconv
+// alone again.
 // Several chosen at once give a summary of each first (several_files.js);
 // a file that holds game images inside lists them and opens the first
 // (images_inside.js).
 import { watchChoice } from './choose_file.js';
-import { WorkerRun } from './worker_client.js';
+import { WorkerRun, startSpares, readers } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
-import { kSliceBytes, kSlicesKept } from './file_slices.js';
+import { keptBytes } from './file_slices.js';
+import { roomTablesSmall } from './room_tables.js';
 import { showFile, showEngine, isDatabaseText } from './file_view.js';
 import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
 import { clearEnding, showEnding } from './ending_view.js';
@@ -19,23 +21,38 @@ import { summarise, stopSummary } from './several_files.js';
 import { clearSummary } from './summary_view.js';
 import { clearInside, holdsImagesInside, scanInside } from './images_inside.js';
 
+// The jobs of one lane run one after the other in a worker, the lanes side
+// by side (worker_client.js).
 const jobs = {
-  mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables' },
-  mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables' },
-  roomsDot: { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms' },
-  roomsJson: { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms' },
-  text: (flags) => ({ name: 'text', program: 'gameconv', flags, what: 'Converting' }),
+  mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables', lane: 'map' },
+  mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables', lane: 'map' },
+  roomsDot: { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms', lane: 'rooms' },
+  roomsJson: { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms',
+               lane: 'room-json' },
+  text: (flags) => ({ name: 'text', program: 'gameconv', flags, what: 'Converting', lane: 'text' }),
 };
 
 let file = null;
 let run = null;
 let results = {};
 
-// The room JSON reads each room's text and then its items' texts; past the
-// slices the worker keeps, that costs a slice read for each, so the rooms of
-// a larger image are read when asked for.
+// Known once the JSON map has come.
 function roomsAtOnce() {
-  return file.size <= kSliceBytes * kSlicesKept;
+  return results['map-json'] !== undefined && roomTablesSmall(results['map-json'].out);
+}
+
+// The room graph once its DOT and the map have come, with the room JSON
+// where the rooms are read at once; otherwise they are read when asked for.
+function showRoomsIfReady(views) {
+  const dot = results['rooms-dot'];
+  if (!dot || !results.map) return;
+  const json = results['rooms-json'];
+  if (json) {
+    views.push(showRooms(dot, json, file.name, results.map));
+  } else if (!roomsAtOnce()) {
+    views.push(showRooms(dot, null, file.name, results.map));
+    offerRooms(() => start([jobs.roomsJson]));
+  }
 }
 
 function start(list) {
@@ -44,6 +61,25 @@ function start(list) {
   const views = [];
   let text = null;
   let began = 0;
+  const done = {};
+  // gameconv's run, shown once the map has told whether the file is a game
+  // image; the lanes may end in any order.
+  let conversion = null;
+  const showConversion = () => {
+    if (!conversion || !results.map) return;
+    const result = conversion;
+    conversion = null;
+    // gameconv reads game images only: nothing of its run applies.
+    if (isDatabaseText(results.map)) return;
+    result.text = text && text.whole();
+    result.textHead = text && text.headBlob();
+    views.push(showText(result, file.name, list.find((job) => job.name === 'text').flags));
+    showEnding(result);
+    recordConversion({
+      seconds: result.seconds, heap: result.heap, read: result.read,
+      kept: keptBytes(file.size, navigator.deviceMemory, readers),
+    });
+  };
   startProgress(() => {
     run.cancel();
     run = null;
@@ -54,9 +90,10 @@ function start(list) {
     clearText();
   }
   run = new WorkerRun(file, list, {
-    progress(name, done) {
-      const index = list.findIndex((job) => job.name === name);
-      showProgress(list[index].what, (index + done) / list.length);
+    progress(name, part) {
+      done[name] = part;
+      const sum = Object.values(done).reduce((a, b) => a + b, 0);
+      showProgress(list.find((job) => job.name === name).what, sum / list.length);
     },
     jobStart(name) {
       if (name === 'text') began = performance.now();
@@ -71,24 +108,21 @@ function start(list) {
     },
     job(result) {
       results[result.job] = result;
-      if (result.job === 'map-text') {
+      if (result.job === 'map-json' && roomsAtOnce() && !list.includes(jobs.roomsJson)) {
+        list.push(jobs.roomsJson);
+        run.add([jobs.roomsJson]);
+      } else if (result.job === 'map-text') {
         results.map = showMap(results['map-json'], result, file.name);
         showEngine(results.map);
         offerOptions(!isDatabaseText(results.map));
-      } else if (result.job === 'rooms-dot' && !roomsAtOnce()) {
-        views.push(showRooms(result, null, file.name, results.map));
-        offerRooms(() => start([jobs.roomsJson]));
-      } else if (result.job === 'rooms-json') {
-        views.push(showRooms(results['rooms-dot'], result, file.name, results.map));
-      } else if (result.job === 'text' && isDatabaseText(results.map)) {
-        // gameconv reads game images only: nothing of its run applies.
+        showRoomsIfReady(views);
+        showConversion();
+      } else if (result.job === 'rooms-dot' || result.job === 'rooms-json') {
+        showRoomsIfReady(views);
       } else if (result.job === 'text') {
-        result.text = text && text.whole();
-        result.textHead = text && text.headBlob();
         result.seconds = (performance.now() - began) / 1000;
-        views.push(showText(result, file.name, list[list.length - 1].flags));
-        showEnding(result);
-        recordConversion({ seconds: result.seconds, heap: result.heap, read: result.read });
+        conversion = result;
+        showConversion();
       }
     },
     async done() {
@@ -140,6 +174,11 @@ watchChoice((chosen) => {
       open(one);
     });
   }
+});
+
+// data-workers-ready on the body once the first run's workers are ready.
+startSpares().then(() => {
+  document.body.dataset.workersReady = '';
 });
 
 // A change of the options during a run starts it again from what is left.

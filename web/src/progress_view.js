@@ -1,9 +1,8 @@
 // The progress bar over all the jobs of a run, the Cancel button and the
 // run's state in words (data-state: running, done, cancelled or failed),
 // with the conversion's time, memory and reach (data-seconds, data-heap in
-// bytes, data-read: the furthest byte read), told in words when asked for.
-
-import { kSliceBytes, kSlicesKept } from './file_slices.js';
+// bytes, data-read: the furthest byte read; data-kept: the most bytes of
+// the file's slices the readers keep), told in words when asked for.
 
 const section = document.getElementById('run');
 const bar = document.getElementById('progress');
@@ -16,7 +15,7 @@ export function startProgress(onCancel) {
   section.hidden = false;
   conversion = null;
   figures.hidden = true;
-  for (const key of ['seconds', 'heap', 'read']) delete state.dataset[key];
+  for (const key of ['seconds', 'heap', 'read', 'kept']) delete state.dataset[key];
   bar.value = 0;
   label.textContent = 'Working';
   cancel.disabled = false;
@@ -32,7 +31,7 @@ export function showProgress(what, done) {
 
 let conversion = null;
 
-// figures: {seconds, heap, read} of a conversion in this run.
+// figures: {seconds, heap, read, kept} of a conversion in this run.
 export function recordConversion(figures) {
   conversion = figures;
   Object.assign(state.dataset, figures);
@@ -46,7 +45,7 @@ export function endProgress(kind, words) {
     document.getElementById('figures-text').textContent =
       `Converted in ${conversion.seconds.toFixed(2)} s, with ` +
       `${(conversion.heap / 1048576).toFixed(1)} MiB of WebAssembly memory and at most ` +
-      `${(kSliceBytes * kSlicesKept) / 1048576} MiB of the file's slices.`;
+      `${(conversion.kept / 1048576).toFixed(0)} MiB of the file's slices.`;
   }
   setState(kind, words);
 }

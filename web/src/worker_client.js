@@ -1,22 +1,67 @@
-// A run of the worker on one File, with the readers that read the File for
-// it. The workers' sources are inlined in the page, so they start from a
-// Blob and the page needs no file beside it. Cancelling ends the workers
-// at once; the next run starts new ones.
+// Runs of the worker on one File, side by side, with the readers that read
+// the File for them. The workers' sources are inlined in the page, so they
+// start from a Blob and the page needs no file beside it. A few workers are
+// started ahead of the next run, so that it does not wait for them to
+// compile their module. Cancelling ends the run's workers at once; the next
+// run takes others.
 import workerSource from 'worker-source';
 import readerSource from 'reader-source';
-import { kReaders } from './file_slices.js';
+import { readerCount, keptSlices } from './file_slices.js';
 
 const sourceUrl = (source) => URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
 const workerUrl = sourceUrl(workerSource);
 const readerUrl = sourceUrl(readerSource);
 
+// As many as a first choice runs side by side: the conversion, the table
+// map, the room graph and the room JSON.
+const kSpareWorkers = 4;
+const spares = { workers: [], readers: [] };
+const take = (list, url) => list.shift() || new Worker(url);
+export const readers = readerCount(navigator.hardwareConcurrency);
+
+// Resolves once every spare worker has its module.
+export function startSpares() {
+  while (spares.workers.length < kSpareWorkers) spares.workers.push(new Worker(workerUrl));
+  while (spares.readers.length < readers) spares.readers.push(new Worker(readerUrl));
+  return Promise.all(spares.workers.map((worker) => new Promise((ready) => {
+    worker.onmessage = ({ data }) => data.type === 'ready' && ready();
+  })));
+}
+
 export class WorkerRun {
-  // handlers: {jobStart(job), progress(job, done), textOpen(), text(bytes),
-  // job(result), done(), failed(message)}, after the worker's messages
+  // jobs: [{name, program, flags, lane}]; the jobs of a lane run in order
+  // in a worker of their own, the lanes side by side. handlers: {jobStart(job), progress(job, done), textOpen(), text(bytes),
+  // job(result), done(), failed(message)}, after the workers' messages;
+  // done once every worker has run its jobs.
   constructor(file, jobs, handlers) {
-    this.worker = new Worker(workerUrl);
-    this.readers = Array.from({ length: kReaders }, () => new Worker(readerUrl));
-    this.worker.onmessage = ({ data }) => {
+    this.file = file;
+    this.handlers = handlers;
+    this.workers = [];
+    this.running = 0;
+    this.readers = Array.from({ length: readers }, () => take(spares.readers, readerUrl));
+    const keep = keptSlices(file.size, navigator.deviceMemory, readers);
+    for (const reader of this.readers) {
+      reader.onerror = (event) => {
+        event.preventDefault();
+        this.fail(event.message || 'a reader stopped');
+      };
+      reader.postMessage({ file, keep });
+    }
+    this.fail = (message) => {
+      this.cancel();
+      handlers.failed(message);
+    };
+    for (const lane of new Set(jobs.map((job) => job.lane))) this.add(jobs.filter((job) => job.lane === lane));
+  }
+
+  // Runs jobs in a worker of their own, beside those of the run; only while
+  // the run goes on.
+  add(jobs) {
+    const { handlers } = this;
+    const worker = take(spares.workers, workerUrl);
+    this.workers.push(worker);
+    ++this.running;
+    worker.onmessage = ({ data }) => {
       if (data.type === 'text') handlers.text(data.bytes);
       else if (data.type === 'progress') handlers.progress(data.job, data.done);
       else if (data.type === 'job-start') handlers.jobStart(data.job);
@@ -24,34 +69,27 @@ export class WorkerRun {
       else if (data.type === 'job') handlers.job(data);
       else if (data.type === 'failed') this.fail(data.message);
       else if (data.type === 'done') {
-        this.cancel();
-        handlers.done();
+        worker.terminate();
+        if (--this.running === 0) {
+          this.cancel();
+          handlers.done();
+        }
       }
     };
-    this.worker.onerror = (event) => {
+    worker.onerror = (event) => {
       event.preventDefault();
       this.fail(event.message || 'the worker stopped');
     };
-    for (const reader of this.readers) {
-      reader.onerror = (event) => {
-        event.preventDefault();
-        this.fail(event.message || 'a reader stopped');
-      };
-    }
-    this.fail = (message) => {
-      this.cancel();
-      handlers.failed(message);
-    };
     const ports = this.readers.map((reader) => {
       const channel = new MessageChannel();
-      reader.postMessage({ file, port: channel.port1 }, [channel.port1]);
+      reader.postMessage({ port: channel.port1 }, [channel.port1]);
       return channel.port2;
     });
-    this.worker.postMessage({ file, jobs, ports }, ports);
+    worker.postMessage({ file: this.file, jobs, ports }, ports);
   }
 
   cancel() {
-    this.worker.terminate();
-    for (const reader of this.readers) reader.terminate();
+    for (const worker of [...this.workers, ...this.readers]) worker.terminate();
+    startSpares();
   }
 }

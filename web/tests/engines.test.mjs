@@ -67,6 +67,8 @@ for (const row of rows) {
 
     await t.test('text, status and message', async () => {
       assert.deepEqual(await pageConversion(''), convertNative('', image));
+      // The room JSON may be read after the text; no flag still shows no progress lines.
+      assert.equal(await page.$eval('#verbose', (s) => s.hidden), true, 'the progress lines');
       heaps.add(await page.$eval('#run-state', (s) => s.dataset.heap));
     });
     await t.test('map JSON, DOT and room JSON', async () => {
@@ -88,6 +90,7 @@ for (const row of rows) {
       await t.test(`${flags}: text, status, progress lines and message`, async () => {
         await setFlags(flags);
         assert.deepEqual(await pageConversion(flags), convertNative(flags, image));
+        assert.equal(await page.$eval('#verbose', (s) => s.hidden), false, 'the progress lines');
       });
     }
   });

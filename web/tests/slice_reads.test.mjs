@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 
 const { mountImage } = await import('../src/worker/mount_image.js');
 const { SliceQueue } = await import('../src/reader/slice_queue.js');
-const { kSliceBytes, kSlicesKept, kSlicesAhead } = await import('../src/file_slices.js');
+const { kSliceBytes, kSlicesHeld, kSlicesAhead } = await import('../src/file_slices.js');
 
 const MiB = 1024 * 1024;
 
@@ -108,7 +108,7 @@ const slices = (count) => count * kSliceBytes;
 const rows = [
   {
     shows: 'front to back in 1 MiB reads: every slice read once',
-    size: slices(kSlicesKept + 4), reads: Array.from({ length: (kSlicesKept + 4) * 8 }, (_, k) => [k * MiB, MiB]),
+    size: slices(kSlicesHeld + 4), reads: Array.from({ length: (kSlicesHeld + 4) * 8 }, (_, k) => [k * MiB, MiB]),
     timesRead: () => 1,
   },
   {
@@ -128,8 +128,8 @@ const rows = [
   },
   {
     shows: 'back to the oldest slice kept, and to one no longer kept: read again, with none ahead',
-    size: slices(kSlicesKept + 6),
-    reads: [...Array.from({ length: kSlicesKept + 6 }, (_, k) => [k * kSliceBytes, 64]),
+    size: slices(kSlicesHeld + 6),
+    reads: [...Array.from({ length: kSlicesHeld + 6 }, (_, k) => [k * kSliceBytes, 64]),
             [slices(6) + 8, 64], [slices(5) + 8, 64]],
     timesRead: (index) => (index === 5 ? 2 : 1),
   },

@@ -3,10 +3,10 @@
 // the readers send (ports: one to each reader). A read of a slice the run
 // does not hold pauses the run until the slice comes; reading front to
 // back, the run asks for the next slices before it needs them, so the
-// readers read while it converts. The kept slices are shared by the
-// conversion's two handles, and gamemap's room JSON goes back and forth
-// between room and item texts in them.
-import { kSliceBytes, kSlicesKept, kSlicesAhead } from '../file_slices.js';
+// readers read while it converts. The slices held are shared by the
+// conversion's two handles; one let go and needed again comes back from the
+// readers, which keep what they read.
+import { kSliceBytes, kSlicesHeld, kSlicesAhead } from '../file_slices.js';
 import { spareBuffers } from './spare_buffers.js';
 
 // onRead(end): the end of the bytes a read returned.
@@ -82,7 +82,7 @@ export function mountImage(module, file, ports, onRead) {
     lastTaken = index;
     const bytes = arrived.get(index);
     arrived.delete(index);
-    if (kept.length === kSlicesKept) spareBuffers.give(kept.pop().bytes.buffer);
+    if (kept.length === kSlicesHeld) spareBuffers.give(kept.pop().bytes.buffer);
     kept.unshift({ index, bytes });
     return bytes;
   };

@@ -1,9 +1,11 @@
 // The worker: one run of the compiled programs on one File. It is made for
-// each run and ended by the page to cancel one. A job pauses only while it
-// waits for a slice of the File from the readers.
+// each run, or ahead of one, and ended by the page once the run is over or
+// to cancel it. A job pauses only while it waits for a slice of the File
+// from the readers.
 //
 // From the page: {file, jobs: [{name, program, flags}], ports}, ports to
-// the readers (see reader/reader.js). To the page:
+// the readers (see reader/reader.js). To the page: {type: 'ready'} once
+// the module is made, then, for the run:
 //   {type: 'job-start', job}
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-open'}                      gameconv opened its output
@@ -26,18 +28,23 @@ function joined(parts) {
   return parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
 }
 
+const streams = { 1: [], 2: [], 3: [] };
+const text = new TextBatch();
+// Made as the worker starts, so that a worker started ahead of its run has
+// its module ready when the run comes.
+const made = createGameconv({
+  onStream: (stream, bytes) => streams[stream].push(bytes),
+  onTextOpened: () => self.postMessage({ type: 'text-open' }),
+  onText: (bytes) => text.add(bytes),
+});
+made.then(() => self.postMessage({ type: 'ready' }));
+
 self.onmessage = (event) => {
   runJobs(event.data).catch((error) => self.postMessage({ type: 'failed', message: String(error) }));
 };
 
 async function runJobs({ file, jobs, ports }) {
-  const streams = { 1: [], 2: [], 3: [] };
-  const text = new TextBatch();
-  const module = await createGameconv({
-    onStream: (stream, bytes) => streams[stream].push(bytes),
-    onTextOpened: () => self.postMessage({ type: 'text-open' }),
-    onText: (bytes) => text.add(bytes),
-  });
+  const module = await made;
   let job = null;
   const progress = new ReadProgress(file.size, (done) =>
     self.postMessage({ type: 'progress', job: job.name, done }));
