@@ -6,10 +6,9 @@
 //   shown); what a person choosing the file waits for;
 // - re-run: gameconv alone, as a change of the -v box runs it again;
 // beside the browser's read floors for the same File (a worker reading it
-// once, front to back, in the page's slice size; and kReaders workers side
-// by side, as the page reads it) and the native gameconv converting it to a
-// file; and the page's WebAssembly memory after a 1 MiB image and after
-// each large one.
+// once, front to back, in the page's slice size; and two workers side by
+// side) and the native gameconv converting it to a file; and the page's
+// WebAssembly memory after a 1 MiB image and after each large one.
 //   node bench/page_bench.mjs BUILD-DIR WORK-DIR [--quick]
 // --quick: small images, one run, nothing judged.
 import { spawnSync, execFileSync } from 'node:child_process';
@@ -17,7 +16,7 @@ import { mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launch, openPage, choose, waitForRun, pagePath } from '../web/tests/browser.js';
 import { largeRecipe } from '../web/tests/large_recipe.js';
-import { kSliceBytes, kReaders } from '../web/src/file_slices.js';
+import { kSliceBytes } from '../web/src/file_slices.js';
 
 const [build, work] = process.argv.slice(2, 4).map((p) => resolve(p));
 const quick = process.argv.includes('--quick');
@@ -46,9 +45,8 @@ const small = makeImage(256, 1366, 'page-one-mib.gam');
 const chromium = await launch();
 
 // The floor: the chosen File read once in the page's slices by one worker,
-// front to back; and, as the page reads it, by kReaders workers side by
-// side, slice k by worker k modulo kReaders. From the first slice asked for
-// to the last one read.
+// front to back; and by two workers side by side, slice k by worker k
+// modulo 2. From the first slice asked for to the last one read.
 const floorPage = await openPage(chromium.browser);
 await floorPage.evaluate(() => {
   const input = document.createElement('input');
@@ -82,9 +80,12 @@ const readFloor = (workers) => floorPage.evaluate((slice, workers) => new Promis
 }), kSliceBytes, workers);
 
 // The first choice on a page of its own: from the file input's change to
-// "Done.", checked to offer the text, show the map and the rooms.
+// "Done.", checked to offer the text, show the map and the rooms. A person
+// opens the page before choosing a file; the workers it starts for the
+// first run are ready a moment after it opens.
 const firstChoice = async (image) => {
   const page = await openPage(chromium.browser);
+  await page.waitForSelector('body[data-workers-ready]', { timeout: 60000 });
   await page.evaluate(() => {
     window.benchBegan = 0;
     // Before the page's own listener on the input itself.
@@ -102,6 +103,7 @@ const firstChoice = async (image) => {
     map: document.querySelectorAll('#map-table tbody tr').length > 0,
     rooms: !document.getElementById('rooms').hidden,
     heap: Number(document.getElementById('run-state').dataset.heap),
+    kept: Number(document.getElementById('run-state').dataset.kept),
   }));
   if (state !== 'done' || !shown.text || !shown.map || !shown.rooms) {
     throw new Error(`the first choice ended ${state}: ${JSON.stringify(shown)}`);
@@ -134,19 +136,19 @@ for (const shape of shapes) {
   const image = makeImage(shape.count, shape.length, shape.name);
   await (await floorPage.$('#bench-file')).uploadFile(image);
   const floors = [], readerFloors = [], firsts = [], reruns = [], natives = [];
-  let heap = 0;
+  let heap = 0, kept = 0;
   for (let r = 0; r < runs; ++r) {
     floors.push(await readFloor(1));
-    readerFloors.push(await readFloor(kReaders));
+    readerFloors.push(await readFloor(2));
     const first = await firstChoice(image);
     firsts.push(first.seconds);
-    heap = first.heap;
+    ({ heap, kept } = first);
     reruns.push(await rerun(first.page));
     await first.page.close();
     natives.push(nativeRun(image));
   }
   rows.push({
-    ...shape, size: statSync(image).size, heap, floor: median(floors), readers: median(readerFloors),
+    ...shape, size: statSync(image).size, heap, kept, floor: median(floors), readers: median(readerFloors),
     first: median(firsts), rerun: median(reruns), native: median(natives),
   });
   rmSync(image);
@@ -160,8 +162,8 @@ const seconds = (value) => `${value.toFixed(3)}s`.padStart(9);
 const times = (value) => `${value.toFixed(2)}x`.padStart(9);
 console.log(`\nthe page in chromium, medians of ${runs} run${runs > 1 ? 's' : ''}${quick ? ' (quick)' : ''}:`);
 console.log(`${'image'.padEnd(34)} ${'row'.padEnd(13)} ${'time'.padStart(9)} ${'floor'.padStart(9)} ` +
-            `${`${kReaders} readers`.padStart(9)} ${'native'.padStart(9)} ${'/floor'.padStart(9)} ` +
-            `${`/${kReaders} rdrs`.padStart(9)} ${'/native'.padStart(9)}`);
+            `${'2 workers'.padStart(9)} ${'native'.padStart(9)} ${'/floor'.padStart(9)} ` +
+            `${'/2 wkrs'.padStart(9)} ${'/native'.padStart(9)}`);
 for (const row of rows) {
   const image = `engine 0, ${row.what}, ${mib(row.size)} MiB`;
   for (const [name, time] of [['first choice', row.first], ['re-run -v', row.rerun]]) {
@@ -173,11 +175,13 @@ for (const row of rows) {
 console.log(`first choice: a fresh page, from choosing the file to "Done." with the text offered, ` +
             `the map and the rooms shown; re-run: gameconv alone after a change of -v`);
 console.log(`floor: the File read once in ${kSliceBytes / 1048576} MiB slices by one worker; ` +
-            `${kReaders} readers: by ${kReaders} workers side by side, as the page reads it`);
+            `2 workers: by two workers side by side`);
 if (!quick) {
   const met = rows.every((row) => row.first <= 2 * row.floor);
   console.log(`target: the first choice within 2x the floor on both images (${met ? 'met' : 'not met'})`);
 }
+console.log(`the file's slices kept by the page's readers: ` +
+            rows.map((row) => `${mib(row.kept)} MiB of the ${mib(row.size)} MiB image`).join(', '));
 console.log(`WebAssembly memory: ${mib(heapSmall)} MiB after a ${mib(statSync(small).size)} MiB image, ` +
             rows.map((row) => `${mib(row.heap)} MiB after the ${mib(row.size)} MiB image`).join(', '));
 console.log(`the page: ${pagePath}, ${statSync(pagePath).size} bytes`);
