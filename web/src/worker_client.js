@@ -30,7 +30,8 @@ export function startSpares() {
 
 export class WorkerRun {
   // jobs: [{name, program, flags, lane}]; the jobs of a lane run in order
-  // in a worker of their own, the lanes side by side. handlers: {jobStart(job), progress(job, done), textOpen(), text(bytes),
+  // in a worker of their own, the lanes side by side. handlers:
+  // {jobStart(job), progress(job, done), textOpen(), text(bytes),
   // job(result), done(), failed(message)}, after the workers' messages;
   // done once every worker has run its jobs.
   constructor(file, jobs, handlers) {
@@ -51,7 +52,9 @@ export class WorkerRun {
       this.cancel();
       handlers.failed(message);
     };
-    for (const lane of new Set(jobs.map((job) => job.lane))) this.add(jobs.filter((job) => job.lane === lane));
+    for (const lane of new Set(jobs.map((job) => job.lane))) {
+      this.add(jobs.filter((job) => job.lane === lane));
+    }
   }
 
   // Runs jobs in a worker of their own, beside those of the run; only while
