@@ -17,7 +17,8 @@
 #                        build/web/web.png (the page's tests do) and copy that
 #                        over docs/web.png, the README's picture
 #   ./build.sh windows   cross-build the Windows programs (the windows preset,
-#                        in out/windows/) and pack them in a zip
+#                        in out/windows/) and pack them in a zip with the page,
+#                        the example and the documents
 #   ./build.sh clang     build with clang and libc++ in build-clang/ and run
 #                        the native tests
 set -euo pipefail
