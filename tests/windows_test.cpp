@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(name_cases()),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 // Wildcards, which no Windows shell expands: the programs expand them as
-// Windows programs do. The folder holds a.gam and B.gam, notes.txt, and
-// games\c.gam and games\d.gam; a run with the pattern must be the run with
-// the names it stands for, in the order of their letters, output file and
-// all.
+// Windows programs do. The folder holds a.gam and B.gam, notes.txt,
+// games\c.gam and games\d.gam, and old games\e.gam; a run with the pattern
+// must be the run with the names it stands for, in the order of their
+// letters, output file and all.
 struct PatternCase {
     const char* shows;
     bool gamemap;
@@ -165,6 +165,8 @@ const PatternCase kPatternCases[] = {
     {"patterns among names and options", true, {"gamemap", "games\\c*", "-j", "*.txt", "-s"},
      {"gamemap", "games\\c.gam", "-j", "notes.txt", "-s"}},
     {"a folder that a pattern matches", true, {"gamemap", "-s", "gam*"}, {"gamemap", "-s", "games"}},
+    {"a folder whose name holds a blank", true, {"gamemap", "-s", "old games\\*"},
+     {"gamemap", "-s", "old games\\e.gam"}},
     {"the output file of gamemap", true, {"gamemap", "-o", "*.txt", "a.gam"}, {"gamemap", "-o", "notes.txt", "a.gam"}},
     {"the input of gameconv", false, {"gameconv", "a*", "out.txt"}, {"gameconv", "a.gam", "out.txt"}},
     {"gameconv given two images, as when they are named", false, {"gameconv", "-s", "*.gam"},
@@ -183,7 +185,9 @@ const std::string kNotes = "no game image\n";
 void make_pattern_folder(const ScratchDir& dir)
 {
     std::filesystem::create_directory(dir.file("games"));
-    const std::pair<const char*, int> images[] = {{"a.gam", 0}, {"B.gam", 3}, {"games/c.gam", 1}, {"games/d.gam", 2}};
+    std::filesystem::create_directory(dir.file("old games"));
+    const std::pair<const char*, int> images[] = {
+        {"a.gam", 0}, {"B.gam", 3}, {"games/c.gam", 1}, {"games/d.gam", 2}, {"old games/e.gam", 4}};
     for (const auto& [name, engine] : images) {
         image::Game game = samples::worked_example();
         game.engine = engine;
