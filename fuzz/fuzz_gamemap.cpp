@@ -139,7 +139,13 @@ void check_summary(const std::string& text, const TableMap& map)
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_array() || json.size() != 2)
         invariant_broken("summary JSON that does not parse", text.substr(0, 400));
-    const char* state = map.engine() < 0 ? "not a game image" : map.whole() ? "whole" : "damaged";
+    // An image whose conversion ends with the refusal of its engine alone,
+    // no table cut, is not converted rather than damaged.
+    const bool refused_alone = map.engine() == kRefusedEngine && map.conversion == "cannot convert Ostrabane engine";
+    const char* state = map.engine() < 0 ? "not a game image"
+                        : map.whole()    ? "whole"
+                        : refused_alone  ? "not converted"
+                                         : "damaged";
     for (const auto& line : json)
         if (line["size"] != map.file_size || line["state"] != state || line != json[0])
             invariant_broken("a summary that says other than the map", line.dump());

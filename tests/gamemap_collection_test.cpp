@@ -31,8 +31,9 @@ Game one_of_each(int engine)
     return with(samples::one_of_each(engine), [](Game& g) { g.actions = {{0, 0, 0, 0, 0, 0, 0, 0}}; });
 }
 
-// A folder holding a handful of images: whole, each kind of damage, not a
-// game image, a folder; "missing.gam" is not there.
+// A folder holding a handful of images: whole, each kind of damage, an
+// Ostrabane image whole and cut, not a game image, a folder; "missing.gam"
+// is not there.
 void make_images(const ScratchDir& dir)
 {
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("whole.gam"));
@@ -43,6 +44,8 @@ void make_images(const ScratchDir& dir)
                   g.size = 6701 + 14;
               })));
     dir.write("ostrabane.gam", image::build_image(one_of_each(4)));
+    // Cut inside the header, at 8246.
+    dir.write("ostra-cut.gam", image::build_image(with(one_of_each(4), [](Game& g) { g.size = 8250; })));
     dir.write("trailing.gam", image::build_image(with(one_of_each(0), [](Game& g) { g.trailing = "\xff\xff"; })));
     dir.write("noise.gam", std::string(9000, 'x'));
     std::filesystem::create_directory(dir.file("folder"));
@@ -100,9 +103,9 @@ json expected_array(const std::vector<std::string>& images, const std::vector<Ru
     return array;
 }
 
-const std::vector<std::string> kEveryKind = {"whole.gam",     "cut.gam",      "past.gam",  "before.gam",
-                                             "ostrabane.gam", "trailing.gam", "noise.gam", "missing.gam",
-                                             "folder",        "whole.gam"};
+const std::vector<std::string> kEveryKind = {"whole.gam",     "cut.gam",      "past.gam",      "before.gam",
+                                             "ostrabane.gam", "ostra-cut.gam", "trailing.gam", "noise.gam",
+                                             "missing.gam",   "folder",        "whole.gam"};
 
 struct CollectionCase {
     const char* shows;
@@ -170,8 +173,10 @@ const std::string kSummary =
     "converts every table, then: game image ends inside a text\n"
     "before.gam     6715  1 (Quorvale v1)  damaged           header cut             "
     "stops: game image ends inside the header\n"
-    "ostrabane.gam  8312  4 (Ostrabane)    damaged           -                      "
+    "ostrabane.gam  8312  4 (Ostrabane)    not converted     -                      "
     "stops: cannot convert Ostrabane engine\n"
+    "ostra-cut.gam  8250  4 (Ostrabane)    damaged           header cut             "
+    "stops: game image ends inside the header\n"
     "trailing.gam   5646  0 (Velmoran)     whole             -                      converts every table\n"
     "noise.gam      9000  none             not a game image  -                      "
     "stops: Cannot understand the engine!\n"
@@ -179,7 +184,7 @@ const std::string kSummary =
     "cannot open missing.gam: No such file or directory\n"
     "folder            -  -                unreadable        -                      folder: not a regular file\n"
     "whole.gam      6142  0 (Velmoran)     whole             -                      converts every table\n"
-    "10 images: 3 whole, 4 damaged, 1 not a game image, 2 unreadable\n";
+    "11 images: 3 whole, 4 damaged, 1 not converted, 1 not a game image, 2 unreadable\n";
 
 TEST(Summary, SaysOneLineForEachImage)
 {
@@ -217,7 +222,6 @@ TEST(Summary, AgreesWithEachMapAsJson)
         EXPECT_EQ(line["engine"], map["engine"]);
         EXPECT_EQ(line["conversion"], map["conversion"]);
         EXPECT_TRUE(line["error"].is_null());
-        EXPECT_EQ(line["state"], map["engine"].is_null() ? "not a game image" : map["whole"] ? "whole" : "damaged");
         json first = nullptr;
         for (const json& row : map["tables"])
             if (row["state"] != "whole") {
@@ -225,6 +229,12 @@ TEST(Summary, AgreesWithEachMapAsJson)
                 break;
             }
         EXPECT_EQ(line["first not whole"], first);
+        // An Ostrabane image that nothing cuts is not converted, not damaged.
+        const bool refused_whole = !map["engine"].is_null() && map["engine"]["name"] == "Ostrabane" && first.is_null();
+        EXPECT_EQ(line["state"], map["engine"].is_null() ? "not a game image"
+                                 : map["whole"]          ? "whole"
+                                 : refused_whole         ? "not converted"
+                                                         : "damaged");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -94,7 +95,7 @@ const OptionCase kOptionCases[] = {
     {"the summary of one image",
      {"-s", "game"},
      "game  6142  0 (Velmoran)     whole             -                      converts every table\n"
-     "1 image: 1 whole, 0 damaged, 0 not game images, 0 unreadable\n",
+     "1 image: 1 whole, 0 damaged, 0 not converted, 0 not game images, 0 unreadable\n",
      "",
      0},
     {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
@@ -300,6 +301,69 @@ TEST(Gamemap, NamesTheImageInTheTextMapOnOneLine)
         EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "file        " + shown + ", 6142 bytes\n");
         EXPECT_EQ(result.out.substr(result.out.find('\n')), kExampleMap.substr(kExampleMap.find('\n')));
     }
+}
+
+// Every column of the summary and every message names an image or a file
+// as the summary's first column does: escaped as in the JSON, so that no
+// name splits a line, and measured in letters.
+TEST(Gamemap, NamesAFileTheSameWayEverywhere)
+{
+    const std::string none = "  -  -                unreadable        -                      ";
+    const struct {
+        const char* shows;
+        std::vector<std::string> words;  // after the invocation name
+        std::optional<std::string> out;  // nothing: not compared
+        std::string err;
+    } cases[] = {
+        {"a missing image with a line end in its name",
+         {"-s", "no\nsuch.gam"},
+         "no\\u000asuch.gam" + none + "cannot open no\\u000asuch.gam: No such file or directory\n"
+         "1 image: 0 whole, 0 damaged, 0 not converted, 0 not game images, 1 unreadable\n",
+         "gamemap: cannot open no\\u000asuch.gam: No such file or directory\n"},
+        {"a folder with a quote and a backslash in its name",
+         {"-s", "a\"b\\"},
+         "a\\\"b\\\\" + none + "a\\\"b\\\\: not a regular file\n"
+         "1 image: 0 whole, 0 damaged, 0 not converted, 0 not game images, 1 unreadable\n",
+         "gamemap: a\\\"b\\\\: not a regular file\n"},
+        {"a Latin-1 name",
+         {"-s", "caf\xe9"},
+         "caf\xc3\xa9" + none + "cannot open caf\xc3\xa9: No such file or directory\n"
+         "1 image: 0 whole, 0 damaged, 0 not converted, 0 not game images, 1 unreadable\n",
+         "gamemap: cannot open caf\xc3\xa9: No such file or directory\n"},
+        // Four letters before the dot in both, five bytes in the first.
+        {"the name column measured in letters",
+         {"-s", "caf\xc3\xa9.gam", "cafe.gam"},
+         "caf\xc3\xa9.gam" + none + "cannot open caf\xc3\xa9.gam: No such file or directory\n"
+         "cafe.gam" + none + "cannot open cafe.gam: No such file or directory\n"
+         "2 images: 0 whole, 0 damaged, 0 not converted, 0 not game images, 2 unreadable\n",
+         "gamemap: cannot open caf\xc3\xa9.gam: No such file or directory\n"
+         "gamemap: cannot open cafe.gam: No such file or directory\n"},
+        {"nothing to draw", {"-r", "noise\n"}, std::nullopt,
+         "gamemap: noise\\u000a: nothing to draw: Cannot understand the engine!\n"},
+        {"an output that cannot be opened", {"-o", "nodir/a\nb", "game"}, "",
+         "gamemap: cannot open nodir/a\\u000ab: No such file or directory\n"},
+        {"an output that holds a game image", {"-o", "copy\n", "game"}, "",
+         "gamemap: copy\\u000a holds a game image; not writing over it\n"},
+        {"an output that is the image", {"-o", "copy\n", "copy\n"}, "",
+         "gamemap: copy\\u000a is the image itself; not writing over it\n"},
+    };
+    if (testing_support::under_wine()) GTEST_SKIP() << "no such names on Windows";
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    std::filesystem::copy_file(dir.file("game"), dir.file("copy\n"));
+    dir.write("noise\n", std::string(9000, 'x'));
+    std::filesystem::create_directory(dir.file("a\"b\\"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const auto result = run_gamemap(argv, dir);
+        if (c.out) {
+            EXPECT_EQ(result.out, *c.out);
+        }
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(dir.read("copy\n"), dir.read("game"));
 }
 
 TEST(Gamemap, AFailedStandardOutputIsStatus2)

@@ -77,8 +77,11 @@ TEST_P(SameFileTest, IsRefusedAndTheInputLeftWhole)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("game.gam"), game);
 
+    // gamemap names a file escaped as in its JSON, a backslash doubled.
+    std::string shown;
+    for (char letter : c.output) shown += letter == '\\' ? std::string("\\\\") : std::string(1, letter);
     result = run_gamemap({"gamemap", "-o", c.output, "game.gam"}, dir);
-    EXPECT_EQ(result.err, "gamemap: " + c.output + " is the image itself; not writing over it\n");
+    EXPECT_EQ(result.err, "gamemap: " + shown + " is the image itself; not writing over it\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(dir.read("game.gam"), game);
 }

@@ -342,10 +342,13 @@ void MapRun::next_in_array(OutputSink& out)
     array_open_ = true;
 }
 
+// Every message is one line, whatever the names in it: they show escaped
+// as in the summary's first column. The messages' own words are plain
+// ASCII, which the escape leaves as it is.
 void MapRun::note(const std::string& message)
 {
     progress_.erase();
-    err_.write(invocation_ + ": " + message + "\n");
+    err_.write(invocation_ + ": " + json_text(message) + "\n");
     err_.flush();
 }
 

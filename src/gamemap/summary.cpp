@@ -43,11 +43,27 @@ std::string counted(std::int64_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+bool every_row_whole(const TableMap& map)
+{
+    return std::all_of(map.rows.begin(), map.rows.end(),
+                       [](const TableRow& row) { return row.state == TableState::whole; });
+}
+
+ImageClass class_of(const TableMap& map)
+{
+    if (map.engine() < 0) return ImageClass::not_a_game_image;
+    if (map.whole()) return ImageClass::whole;
+    // Nothing in an Ostrabane image is damaged for want of a conversion.
+    if (map.engine() == kRefusedEngine && !map.image.cut_inside && every_row_whole(map))
+        return ImageClass::not_converted;
+    return ImageClass::damaged;
+}
+
 }  // namespace
 
 const char* class_name(ImageClass kind)
 {
-    static const char* const names[] = {"whole", "damaged", "not a game image", "unreadable"};
+    static const char* const names[] = {"whole", "damaged", "not converted", "not a game image", "unreadable"};
     return names[static_cast<int>(kind)];
 }
 
@@ -57,9 +73,7 @@ ImageSummary summarize(const TableMap& map, const EngineTable& engines, std::str
     summary.file = file_name;
     summary.offset = map.image_offset;
     summary.size = map.file_size;
-    summary.kind = map.engine() < 0 ? ImageClass::not_a_game_image
-                   : map.whole()    ? ImageClass::whole
-                                    : ImageClass::damaged;
+    summary.kind = class_of(map);
     summary.engine = map.engine() < 0 ? "none" : engine_text(map.engine(), engines.engines[map.engine()].name);
     summary.engine_json = engine_json(map, engines);
     const auto broken = std::find_if(map.rows.begin(), map.rows.end(),
@@ -104,7 +118,7 @@ std::string summary_line(const ImageSummary& summary, const SummaryColumns& colu
                        left(read ? summary.engine : kNone, columns.engine) + "  " +
                        left(class_name(summary.kind), kClassWidth) + "  " +
                        left(summary.first_broken.empty() ? kNone : summary.first_broken, kBrokenWidth) + "  " +
-                       summary.conversion;
+                       json_text(summary.conversion);  // the message of an unreadable image names it
     return line + "\n";
 }
 
@@ -134,6 +148,7 @@ std::string SummaryCount::line() const
     std::int64_t all = 0;
     for (std::int64_t count : counts_) all += count;
     return counted(all, "image", "images") + ": " + std::to_string(counts_[0]) + " whole, " +
-           std::to_string(counts_[1]) + " damaged, " + counted(counts_[2], "not a game image", "not game images") +
-           ", " + std::to_string(counts_[3]) + " unreadable\n";
+           std::to_string(counts_[1]) + " damaged, " + std::to_string(counts_[2]) + " not converted, " +
+           counted(counts_[3], "not a game image", "not game images") + ", " + std::to_string(counts_[4]) +
+           " unreadable\n";
 }

@@ -14,7 +14,9 @@ struct TableMap;
 // The engine column of a database text.
 constexpr const char* kDatabaseTextKind = "database text";
 
-enum class ImageClass { whole, damaged, not_a_game_image, unreadable };
+// not_converted: an Ostrabane image, whole as far as a map can see, whose
+// data area holds no table that converts.
+enum class ImageClass { whole, damaged, not_converted, not_a_game_image, unreadable };
 
 const char* class_name(ImageClass kind);
 
@@ -54,9 +56,10 @@ std::string summary_json(const ImageSummary& summary);
 class SummaryCount {
 public:
     void add(ImageClass kind) { ++counts_[static_cast<int>(kind)]; }
-    // "5 images: 2 whole, 1 damaged, 1 not a game image, 1 unreadable"
+    // "6 images: 2 whole, 1 damaged, 1 not converted, 1 not a game image,
+    // 1 unreadable"
     std::string line() const;
 
 private:
-    std::int64_t counts_[4] = {};
+    std::int64_t counts_[5] = {};
 };
