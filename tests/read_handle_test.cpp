@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "image/read_handle.h"
@@ -116,6 +117,51 @@ TEST(ReadHandle, AFailedReadIsNoEnd)
     EXPECT_TRUE(handle.read_failed());
     EXPECT_EQ(handle.read_error(), EISDIR);
     EXPECT_FALSE(handle.met_end());
+}
+
+// The end of a file that is found by reading rather than by its size (a
+// device, a file cut short after it was opened), at a block boundary or
+// inside a block, is the end: -1, never a byte left from an earlier block.
+// A MiB is a whole number of blocks of any size the build may choose.
+TEST(ReadHandle, AnEndFoundByReadingLeavesNoStaleByte)
+{
+    constexpr std::int64_t kMiB = 1 << 20;
+    const struct {
+        const char* shows;
+        std::int64_t cut_to;  // -1: read /dev/null instead
+        std::int64_t at;      // where to read after the cut
+        int expected_word;
+    } cases[] = {
+        {"/dev/null, at its start", -1, 0, -257},
+        {"a file cut at a block boundary", kMiB, kMiB, -257},
+        {"a file cut inside a block", kMiB + 10, kMiB + 10, -257},
+        {"a word across the new end", kMiB, kMiB - 1, 'a' - 256},
+        {"a file cut to nothing, a block on", 0, kMiB, -257},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        std::string path = "/dev/null";
+        if (c.cut_to >= 0) {
+            path = dir.file("f");
+            dir.write("f", std::string(3 * kMiB, 'a'));
+        }
+        ReadHandle handle;
+        ASSERT_TRUE(handle.open(path));
+        if (c.cut_to >= 0) {
+            // A block of the old file read before the cut.
+            ASSERT_EQ(handle.read_byte(), 'a');
+            std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.cut_to));
+        }
+        ASSERT_TRUE(handle.seek(c.at));
+        EXPECT_EQ(handle.read_word(), c.expected_word);
+        EXPECT_EQ(handle.read_byte(), -1);
+        std::size_t count = 1;
+        handle.peek(count);
+        EXPECT_EQ(count, 0u);
+        EXPECT_TRUE(handle.met_end());
+        EXPECT_FALSE(handle.read_failed());
+    }
 }
 
 TEST(ReadHandle, OpeningAMissingFileFails)
