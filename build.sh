@@ -264,6 +264,18 @@ case "$what" in
         summary+=("FAILED  $name")
       fi
     }
+    # No test writes into the tracked tree: what git sees changed before the
+    # suites, and only that, is changed after them.
+    tracked() { git status --porcelain --untracked-files=all | sort; git diff --binary | sha1sum; }
+    in_git=false
+    git rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=true
+    $in_git && tracked_before=$(tracked)
+    tree_as_it_was() {
+      [ "$(tracked)" = "$tracked_before" ] && return 0
+      echo "the tests changed the tracked tree:"
+      git status --short
+      return 1
+    }
     suite native ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^wine\.'
     suite wine ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^wine\.' --no-tests=error
     # The page in a real browser, against the programs just built; one
@@ -272,6 +284,7 @@ case "$what" in
     for test in web/tests/*.test.mjs; do
       suite "$test" node --test "$test"
     done
+    $in_git && suite "the tracked tree as it was" tree_as_it_was
     printf '%s\n' "${summary[@]}"
     echo "suites: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
