@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kExits = 6;
+constexpr std::size_t kLineEndSeen = 4096;
 constexpr int kActionValues = 8;
 constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
 constexpr std::int64_t kSmallest = std::numeric_limits<int>::min();
@@ -22,6 +23,21 @@ bool is_space(int c)
 bool is_digit(int c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The line ends in [from, to). Counted 255 bytes at a time into a byte,
+// which the compiler turns into vector compares and adds.
+std::int64_t count_lines(const unsigned char* from, const unsigned char* to)
+{
+    std::int64_t lines = 0;
+    while (to - from >= 255) {
+        unsigned char in_run = 0;
+        for (int k = 0; k < 255; ++k) in_run = static_cast<unsigned char>(in_run + (from[k] == '\n'));
+        lines += in_run;
+        from += 255;
+    }
+    for (; from != to; ++from) lines += *from == '\n';
+    return lines;
 }
 
 // The block as a fault names it, and what its entries are called.
@@ -58,14 +74,21 @@ struct Place {
 
 class Reader {
 public:
+    // The first line end decides how the file's line ends read, if it comes
+    // within kLineEndSeen bytes; the blocks up to it are kept meanwhile.
     Reader(ByteSource& source, TextListener* listener, std::size_t head_bytes)
         : source_(source), listener_(listener), head_bytes_(head_bytes)
     {
-        if (refill()) {
-            const void* lf = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
-            const unsigned char* at = static_cast<const unsigned char*>(lf);
-            text_.crlf = at && at > p_ && at[-1] == '\r';
+        while (first_.size() < kLineEndSeen) {
+            std::size_t count = 0;
+            const unsigned char* block = source_.next(count);
+            if (count == 0) break;
+            first_.insert(first_.end(), block, block + count);
+            if (std::memchr(block, '\n', count)) break;
         }
+        const std::size_t seen = std::min(first_.size(), kLineEndSeen);
+        const auto lf = std::find(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(seen), '\n');
+        text_.crlf = lf != first_.begin() + static_cast<std::ptrdiff_t>(seen) && lf != first_.begin() && lf[-1] == '\r';
     }
 
     DatabaseText read();
@@ -77,7 +100,13 @@ private:
     {
         offset_ += end_ - block_;
         std::size_t count = 0;
-        block_ = source_.next(count);
+        if (!first_handed_) {
+            first_handed_ = true;
+            block_ = first_.data();
+            count = first_.size();
+        } else {
+            block_ = source_.next(count);
+        }
         if (count == 0) block_ = nullptr;
         p_ = block_;
         end_ = block_ ? block_ + count : nullptr;
@@ -115,6 +144,8 @@ private:
     void trailing();
 
     ByteSource& source_;
+    std::vector<unsigned char> first_;  // the first blocks, up to the first line end
+    bool first_handed_ = false;
     TextListener* listener_;
     std::size_t head_bytes_;
     const unsigned char* block_ = nullptr;
@@ -232,6 +263,11 @@ bool Reader::number(const Place& place, std::int64_t& value)
 // The first bytes of a text as they read: in a CR LF file each CR LF as LF.
 void Reader::keep_head(const unsigned char* from, const unsigned char* to, std::string& head)
 {
+    if (!text_.crlf) {
+        const std::size_t room = head_bytes_ - std::min(head_bytes_, head.size());
+        head.append(reinterpret_cast<const char*>(from), std::min(room, static_cast<std::size_t>(to - from)));
+        return;
+    }
     for (; from != to && head.size() < head_bytes_; ++from) {
         const char c = static_cast<char>(*from);
         if (pending_cr_) {
@@ -266,7 +302,7 @@ bool Reader::text(const Place& place, TextHead* head)
         }
         const void* quote = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
         const unsigned char* stop = quote ? static_cast<const unsigned char*>(quote) : end_;
-        line_ += std::count(p_, stop, '\n');
+        line_ += count_lines(p_, stop);
         if (stop != p_) last_was_lf_ = stop[-1] == '\n';
         if (head) keep_head(p_, stop, head->head);
         p_ = stop;

@@ -47,7 +47,8 @@ constexpr int kHeaderEntries = 12;
 constexpr int kShownTrailing = 8;  // numbers after the comment block shown
 
 struct DatabaseText {
-    bool crlf = false;  // every line end read as CR LF (the first one is)
+    // Every line end read as CR LF: the first one is, within the first 4 KiB.
+    bool crlf = false;
     std::array<std::int64_t, kHeaderEntries> header{};
     bool has_counts = false;  // the header block read whole
     std::int64_t I = 0, A = 0, W = 0, R = 0, L = 0, M = 0;

@@ -1,0 +1,259 @@
+// The database text reader in-process: the same bytes read the same in
+// blocks of any size; the action block's length as the engines write it,
+// counts below 0 included; texts and their heads as they read in LF and in
+// CR LF files; numbers as %d reads them; work bounded by the file whatever
+// the counts say.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/byte_source.h"
+#include "database/text_reader.h"
+#include "sample_games.h"
+
+namespace {
+
+// Hands the bytes over in blocks of a fixed size.
+class SlicedSource : public ByteSource {
+public:
+    SlicedSource(const std::string& bytes, std::size_t slice) : bytes_(bytes), slice_(slice) {}
+    const unsigned char* next(std::size_t& count) override
+    {
+        count = std::min(slice_, bytes_.size() - at_);
+        const auto* block = reinterpret_cast<const unsigned char*>(bytes_.data()) + at_;
+        at_ += count;
+        return block;
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t slice_, at_ = 0;
+};
+
+struct Room {
+    std::int64_t number;
+    std::array<std::int64_t, 6> exits;
+    std::string head;
+};
+
+class Collector : public TextListener {
+public:
+    void room(std::int64_t number, const std::array<std::int64_t, 6>& exits, TextHead&& text) override
+    {
+        rooms.push_back({number, exits, text.head});
+        starts.push_back(text.start);
+    }
+    void item(std::int64_t number, TextHead&& text, std::int64_t location) override
+    {
+        items.push_back({number, {location}, text.head});
+        starts.push_back(text.start);
+    }
+    std::vector<Room> rooms, items;
+    std::vector<std::int64_t> starts;
+};
+
+struct Read {
+    DatabaseText text;
+    Collector collected;
+};
+
+Read read(const std::string& bytes, std::size_t slice = 1 << 16, std::size_t head = 16)
+{
+    SlicedSource source(bytes, slice);
+    Read result;
+    result.text = read_database_text(source, &result.collected, head);
+    return result;
+}
+
+// A database text laid out as gameconv lays it out, from its parts: the
+// header's counts, the number of action values, and the texts of each block.
+struct Parts {
+    std::int64_t I = 0, A = 0, W = 0, R = 0, M = 0;
+    int action_values = 8;
+    std::vector<std::string> rooms = {"R"};
+    std::vector<std::string> items = {"I"};
+};
+
+// Parts with a change made to them, for a row of a table.
+template <typename Change>
+Parts parts(Change change)
+{
+    Parts p;
+    change(p);
+    return p;
+}
+
+// At most this many entries are written of a block, whatever its count.
+constexpr std::int64_t kWritten = 100;
+
+std::string text_of(const Parts& p)
+{
+    std::string text;
+    const std::int64_t header[12] = {0, p.I, p.A, p.W, p.R, 0, 0, 0, 3, 0, p.M, 0};
+    for (std::int64_t value : header) text += " " + std::to_string(value) + " \n";
+    text += " \n";
+    for (int k = 0; k < p.action_values; ++k) text += " " + std::to_string(k + 1) + " \n";
+    text += "\n";
+    for (std::int64_t k = 0; k <= std::min(p.W, kWritten); ++k) text += "\"V\"\n\"N\"\n";
+    text += "\n";
+    for (std::size_t k = 0; k < p.rooms.size(); ++k) {
+        for (int e = 0; e < 6; ++e) text += " " + std::to_string(e + static_cast<int>(k)) + " \n";
+        text += "\"" + p.rooms[k] + "\"\n";
+    }
+    text += "\n";
+    for (std::int64_t k = 0; k <= std::min(p.M, kWritten); ++k) text += "\"M\"\n";
+    text += "\n";
+    for (std::size_t k = 0; k < p.items.size(); ++k) text += "\"" + p.items[k] + "\" " + std::to_string(k) + " \n";
+    text += "\n";
+    for (std::int64_t k = 0; k <= std::min(p.A, kWritten); ++k) text += "\"\"\n";
+    return text + "\n";
+}
+
+std::string crlf(std::string text)
+{
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.replace(at, 1, "\r\n");
+    return text;
+}
+
+TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
+{
+    const std::string texts[] = {
+        samples::worked_example_text,
+        crlf(samples::worked_example_text),
+        text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"a\r\nb\rc", "A room whose text is longer than a head"}; })),
+        crlf(text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"a\r\n", "\r"}; }))),
+        samples::worked_example_text + " 1 \n 22 \n-333 \n",
+        samples::worked_example_text.substr(0, 300),
+        "+0\t-0\v1\f2 3 4 5 6 7 8 9 10 11 12 13 14",
+    };
+    for (const std::string& text : texts) {
+        const Read whole = read(text, text.size() + 1);
+        for (std::size_t slice : {1, 2, 5, 13}) {
+            const Read sliced = read(text, slice);
+            EXPECT_EQ(sliced.text.fault.message, whole.text.fault.message) << slice << "\n" << text;
+            EXPECT_EQ(sliced.text.fault.line, whole.text.fault.line) << slice;
+            EXPECT_EQ(sliced.text.crlf, whole.text.crlf) << slice;
+            ASSERT_EQ(sliced.text.blocks.size(), whole.text.blocks.size()) << slice;
+            for (std::size_t k = 0; k < whole.text.blocks.size(); ++k) {
+                EXPECT_EQ(sliced.text.blocks[k].first_line, whole.text.blocks[k].first_line) << slice;
+                EXPECT_EQ(sliced.text.blocks[k].last_line, whole.text.blocks[k].last_line) << slice;
+                EXPECT_EQ(sliced.text.blocks[k].read, whole.text.blocks[k].read) << slice;
+            }
+            ASSERT_EQ(sliced.collected.rooms.size(), whole.collected.rooms.size()) << slice;
+            for (std::size_t k = 0; k < whole.collected.rooms.size(); ++k)
+                EXPECT_EQ(sliced.collected.rooms[k].head, whole.collected.rooms[k].head) << slice;
+            EXPECT_EQ(sliced.collected.starts, whole.collected.starts) << slice;
+            EXPECT_EQ(sliced.text.trailing_values, whole.text.trailing_values) << slice;
+        }
+    }
+}
+
+struct HeadCase {
+    const char* shows;
+    std::string text;
+    std::vector<std::string> heads;  // of the rooms
+};
+
+TEST(TextReader, HandsOverTheHeadsOfTextsAsTheyRead)
+{
+    const HeadCase cases[] = {
+        {"a CR LF in a text of an LF file stays", text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"a\r\nb", "c\rd"}; })), {"a\r\nb", "c\rd"}},
+        {"a CR LF file's texts in LF form, a lone CR kept",
+         crlf(text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"a\nb", "c\rd\r"}; }))), {"a\nb", "c\rd\r"}},
+        {"a head of 16 bytes, cut where a CR LF would be one byte",
+         crlf(text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"0123456789abcde\nfgh", "0123456789abcdef\nX"}; }))),
+         {"0123456789abcde\n", "0123456789abcdef"}},
+        {"a double quote ends the text; the grave accent is the text's own",
+         text_of(parts([](Parts& p) { p.R = 1; p.rooms = {"say `hi`", ""}; })), {"say `hi`", ""}},
+    };
+    for (const HeadCase& c : cases) {
+        const Read result = read(c.text, 3);
+        EXPECT_TRUE(result.text.whole()) << c.shows << ": " << result.text.fault.message;
+        std::vector<std::string> heads;
+        for (const Room& room : result.collected.rooms) heads.push_back(room.head);
+        EXPECT_EQ(heads, c.heads) << c.shows;
+    }
+}
+
+struct ActionCase {
+    const char* shows;
+    Parts parts;
+    std::int64_t entries;  // of the action block, or -1 where the text breaks
+    std::string fault = "";
+};
+
+TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
+{
+    const ActionCase cases[] = {
+        {"A + 1 actions of eight numbers", parts([](Parts& p) { p.A = 4; p.action_values = 40; }), 5},
+        {"three filler records where A is below 2", parts([](Parts& p) { p.A = 1; p.action_values = 24; }), 3},
+        {"A = 1 with its two actions", parts([](Parts& p) { p.A = 1; p.action_values = 16; }), 2},
+        {"no number where A is below 0", parts([](Parts& p) { p.A = -1; p.action_values = 0; }), 0},
+        {"one filler record where A is below 0", parts([](Parts& p) { p.A = -1; p.action_values = 8; }), 1},
+        {"three filler records where A is below 0", parts([](Parts& p) { p.A = -1; p.action_values = 24; }), 3},
+        {"with A = 4, 39 numbers are one short", parts([](Parts& p) { p.A = 4; p.action_values = 39; }), -1,
+         "expected a number in the action block (action 4 of 5, value 8)"},
+        {"with A = 4, 41 numbers are one too many", parts([](Parts& p) { p.A = 4; p.action_values = 41; }), -1,
+         "expected a text in the vocabulary block (pair 0 of 1, the verb)"},
+        {"with A below 0, 5 numbers head for a filler record", parts([](Parts& p) { p.A = -1; p.action_values = 5; }), -1,
+         "expected a number in the action block (action 0 of 1, value 6)"},
+        {"with no vocabulary, room 0's exits follow the actions", parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; }), 1},
+        {"with no vocabulary and a short action block, the exits count as actions",
+         parts([](Parts& p) { p.W = -1; p.R = 0; p.action_values = 7; }), -1,
+         "expected a number in the action block (action 0 of 1, value 8)"},
+    };
+    for (const ActionCase& c : cases) {
+        const Read result = read(text_of(c.parts), 7);
+        EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
+        const BlockRow* actions = result.text.row(TextBlock::actions);
+        ASSERT_NE(actions, nullptr) << c.shows;
+        if (c.entries >= 0) {
+            EXPECT_EQ(actions->entries, c.entries) << c.shows;
+            EXPECT_EQ(result.collected.rooms.size(), c.parts.rooms.size()) << c.shows;
+        }
+    }
+}
+
+// The second room's exits were the numbers 1 to 6 (text_of numbers room k's
+// exits from k): with no vocabulary they are handed back to the room block.
+TEST(TextReader, HandsRoomZerosExitsBackWhenThereIsNoVocabulary)
+{
+    const Read result = read(text_of(parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; })), 4);
+    ASSERT_TRUE(result.text.whole()) << result.text.fault.message;
+    ASSERT_EQ(result.collected.rooms.size(), 2u);
+    EXPECT_EQ(result.collected.rooms[0].exits, (std::array<std::int64_t, 6>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(result.collected.rooms[1].exits, (std::array<std::int64_t, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(result.text.row(TextBlock::vocabulary)->entries, 0);
+}
+
+// Counts as large as a number can be, in a file of a few hundred bytes: the
+// reading ends at the end of the file, in the first block whose entries it
+// cannot hold.
+TEST(TextReader, WorkIsBoundedByTheFileWhateverTheCounts)
+{
+    constexpr std::int64_t most = 2147483647;
+    struct Case {
+        const char* shows;
+        Parts parts;
+        std::string fault;
+    } cases[] = {
+        {"rooms", parts([](Parts& p) { p.R = most; }), "expected a number in the room block (room 1 of 2147483648, exit 1), "
+                               "found the end of the file"},
+        {"messages", parts([](Parts& p) { p.M = most; }), "expected a text in the message block (message 1 of 2147483648), found the end "
+                                  "of the file"},
+        {"actions", parts([](Parts& p) { p.A = most; }), "expected a number in the action block (action 1 of 2147483648, value 1)"},
+    };
+    for (const Case& c : cases) {
+        std::string text = text_of(c.parts);
+        // Cut after the block the count is for.
+        const std::string after = c.parts.R == most ? "\"R\"\n" : c.parts.M == most ? "\"M\"\n" : "";
+        if (!after.empty()) text = text.substr(0, text.find(after) + after.size());
+        const Read result = read(text, 64);
+        EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
+    }
+}
+
+}  // namespace
