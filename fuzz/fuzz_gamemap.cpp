@@ -4,14 +4,21 @@
 // agrees with the row's start, end and the file's size, the JSON parses and
 // says what the map says, the room graph is well-formed DOT, the rooms as
 // JSON are the rooms the graph draws, the summary says what the map says,
-// and no output grows beyond what the file can hold.
+// and no output grows beyond what the file can hold. An input that is no
+// game image but begins with a number line is a database text, mapped in
+// the same forms and checked alike. An image that converts whole, and whose
+// vocabulary holds no double quote, is converted in-process too, and its
+// database text must give the rooms the image gives.
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "database/text_reader.h"
+#include "driver.h"
 #include "gamemap/gamemap.h"
 #include "image/engines.h"
 #include "image/read_handle.h"
@@ -23,6 +30,7 @@
 namespace {
 
 MemoryFile* g_image;
+MemoryFile* g_text;
 
 struct Run {
     int status;
@@ -151,11 +159,108 @@ void check_summary(const std::string& text, const TableMap& map)
             invariant_broken("a summary that says other than the map", line.dump());
 }
 
+// The rooms of a database text, in the four forms: the map says what kind
+// of file it is and agrees with its JSON, the status says whether it reads
+// whole, and the rooms are well-formed.
+void check_text(const std::string& path, std::size_t size)
+{
+    const Run text = run({"gamemap", path});
+    const Run json = run({"gamemap", "--json", path});
+    const Run graph = run({"gamemap", "-r", path});
+    const Run rooms = run({"gamemap", "-rj", path});
+    const Run summary = run({"gamemap", "-sj", path});
+    const auto map = nlohmann::json::parse(json.out, nullptr, false);
+    if (map.is_discarded() || map["kind"] != "database text" || map["size"] != size)
+        invariant_broken("text JSON", json.out.substr(0, 400));
+    const bool whole = map["whole"] == true;
+    if (whole != map["fault"].is_null() || (text.out.find("\nwhole       yes\n") != std::string::npos) != whole)
+        invariant_broken("a text map that says other than its JSON", text.out.substr(0, 400));
+    const int status = whole ? 0 : 1;
+    for (const Run* r : {&text, &json, &graph, &rooms, &summary})
+        if (r->status != status) invariant_broken("status of a text", r->err);
+    if (!text.err.empty() || !json.err.empty() || !summary.err.empty()) invariant_broken("a message", text.err);
+    if (graph.out.compare(0, 12 + path.size() + 16, "// rooms of " + path + " (database text)") != 0)
+        invariant_broken("the graph's title", graph.out.substr(0, 200));
+    const std::size_t bound = 65536 + 80 * size;
+    if (graph.out.size() > bound || rooms.out.size() > bound + 6 * size) invariant_broken("rooms beyond their bound");
+    check_dot(graph.out);
+    check_room_json(rooms.out, graph.out);
+    const auto line = nlohmann::json::parse(summary.out, nullptr, false);
+    if (line.is_discarded() || line[0]["kind"] != "database text" || line[0]["state"] != (whole ? "whole" : "damaged"))
+        invariant_broken("the summary of a text", summary.out);
+}
+
+// A DOT or room JSON of the image as its text prints it: a double quote in a
+// text as a grave accent, the lines that name the file and its kind apart.
+std::string graph_body(const std::string& dot, bool of_image)
+{
+    std::string body = dot.substr(dot.find('\n') + 1), out;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        if (of_image && body[k] == '\\' && k + 1 < body.size() && body[k + 1] == '"') {
+            out += '`';
+            ++k;
+        } else if (body[k] == '\\' && k + 1 < body.size()) {
+            out += body.substr(k++, 2);
+        } else {
+            out += body[k];
+        }
+    }
+    return out;
+}
+
+nlohmann::json rooms_body(const std::string& text)
+{
+    auto json = nlohmann::json::parse(text);
+    for (const char* key : {"file", "engine", "kind"}) json.erase(key);
+    const auto grave = [](nlohmann::json& value) {
+        std::string bytes = value.get<std::string>();
+        std::replace(bytes.begin(), bytes.end(), '"', '`');
+        value = bytes;
+    };
+    for (auto& room : json["rooms"]) {
+        if (room["text"].is_string()) grave(room["text"]);
+        for (auto& item : room["items"]) grave(item["text"]);
+    }
+    for (const char* list : {"carried", "nowhere"})
+        for (auto& item : json[list]) grave(item["text"]);
+    return json;
+}
+
+// The image's database text maps to the image's rooms.
+void check_round_trip(const std::uint8_t* data, std::size_t size, const TableMap& map, const Run& graph,
+                      const Run& rooms)
+{
+    for (const TableRow& row : map.rows)
+        if ((std::string(row.table) == "verbs" || std::string(row.table) == "nouns") &&
+            std::find(data + row.start, data + row.end, '"') != data + row.end)
+            return;
+    std::string converted, messages;
+    {
+        std::vector<std::string> words = {"gameconv", g_image->path()};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        OutputSink out(converted), err(messages);
+        if (run_conversion(2, argv.data(), out, err) != 0) invariant_broken("a whole image that does not convert");
+    }
+    g_text->assign(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size());
+    const std::string& text = g_text->path();
+    const Run text_graph = run({"gamemap", "-r", text});
+    const Run text_rooms = run({"gamemap", "-rj", text});
+    if (text_graph.status != 0 || text_rooms.status != 0) invariant_broken("the text of a whole image", text_graph.err);
+    if (graph_body(text_graph.out, false) != graph_body(graph.out, true))
+        invariant_broken("the text's graph is not the image's", text_graph.out.substr(0, 400));
+    if (rooms_body(text_rooms.out) != rooms_body(rooms.out))
+        invariant_broken("the text's rooms are not the image's", text_rooms.out.substr(0, 400));
+    (void)size;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_image = new MemoryFile("image");
+    g_text = new MemoryFile("text");
     return 0;
 }
 
@@ -168,6 +273,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadHandle handle;
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
+    if (map.engine() < 0 && begins_with_number_line(data, std::min<std::size_t>(size, 65536))) {
+        check_text(image, size);
+        return 0;
+    }
     check_rows(map);
     const int status = map.whole() ? 0 : 1;
 
@@ -197,5 +306,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_room_json(rooms.out, graph.out);
     check_summary(summary.out, map);
     if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
+    if (map.whole()) check_round_trip(data, size, map, graph, rooms);
     return 0;
 }

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs them on the game image format.
-#   fuzz/run.sh replay              run every kept input once through both targets
-#   fuzz/run.sh fuzz [SECONDS]      fuzz both targets side by side for SECONDS
+#   fuzz/run.sh replay              run every kept input once through each target
+#   fuzz/run.sh fuzz [SECONDS]      fuzz the targets side by side for SECONDS
 #                                   (default 120) from the kept inputs
-#   fuzz/run.sh long SECONDS [JOBS] a long run of both targets in fork mode,
+#   fuzz/run.sh long SECONDS [JOBS] a long run of the targets in fork mode,
 #                                   JOBS workers in all (default: every core),
-#                                   a third of them for the conversion and the
-#                                   rest for gamemap, whose inputs cost a fifth
-#                                   as much; then merge what they found into
+#                                   a third of them for the conversion, a sixth
+#                                   for the text reader and the rest for
+#                                   gamemap, whose inputs cost a fifth as
+#                                   much; then merge what they found into
 #                                   fuzz/found/
 #   fuzz/run.sh coverage            line and branch coverage of src/ reached by
 #                                   the kept inputs alone (llvm-cov report)
-# The targets are fuzz_conversion (gameconv) and fuzz_gamemap (gamemap). The
-# kept inputs are the recipe-made seeds in fuzz/corpus/ and, for each target,
-# what earlier long runs found and merged, in fuzz/found/TARGET/. Any crash,
-# leak, timeout, sanitizer report or broken invariant fails.
+# The targets are fuzz_conversion (gameconv), fuzz_gamemap (gamemap) and
+# fuzz_database_text (the reader of the database text). The kept inputs are
+# the recipe-made seeds in fuzz/corpus/ (for the text reader, the database
+# texts gameconv makes of them, as written and with CR LF line ends) and,
+# for each target, what earlier long runs found and merged, in
+# fuzz/found/TARGET/. Any crash, leak, timeout, sanitizer report or broken
+# invariant fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-replay}
-targets=(conversion gamemap)
+targets=(conversion gamemap database_text)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
@@ -40,17 +44,33 @@ build() {  # build DIR CMAKE-OPTIONS...
   shift
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
     -DGAMECONV_TESTS=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap
+  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text gameconv
+  # The text reader's seeds: the corpus converted, LF and CR LF.
+  rm -rf "$dir/text-seeds"
+  mkdir -p "$dir/text-seeds"
+  for image in fuzz/corpus/*.gam; do
+    name=$(basename "$image" .gam)
+    "$dir/gameconv" "$image" "$dir/text-seeds/$name.txt" >/dev/null || true
+    [ -s "$dir/text-seeds/$name.txt" ] || { rm -f "$dir/text-seeds/$name.txt"; continue; }
+    sed 's/$/\r/' "$dir/text-seeds/$name.txt" >"$dir/text-seeds/$name-crlf.txt"
+  done
 }
+seeds_dir=build-fuzz
 kept() {  # the kept inputs of a target, one folder a line
-  echo fuzz/corpus
+  if [ "$1" = database_text ]; then echo "$seeds_dir/text-seeds"; else echo fuzz/corpus; fi
   [ -d "fuzz/found/$1" ] && echo "fuzz/found/$1"
   return 0
 }
 flags() {  # the libFuzzer flags of a target
   echo -dict="fuzz/$1.dict" -max_len=32768 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
 }
-dict_of() { [ "$1" = conversion ] && echo gameconv || echo gamemap; }
+dict_of() {
+  case "$1" in
+    conversion) echo gameconv ;;
+    database_text) echo database_text ;;
+    *) echo gamemap ;;
+  esac
+}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -95,9 +115,12 @@ case "$mode" in
     mkdir -p build-fuzz/finds
     pids=()
     conversion_workers=$(( workers / 3 > 0 ? workers / 3 : 1 ))
+    text_workers=$(( workers / 6 > 0 ? workers / 6 : 1 ))
     for t in "${targets[@]}"; do
       forks=$conversion_workers
-      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers > 0 ? workers - conversion_workers : 1 ))
+      [ "$t" = database_text ] && forks=$text_workers
+      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers - text_workers > 0 ?
+                                      workers - conversion_workers - text_workers : 1 ))
       work="build-fuzz/long-$t"
       mkdir -p "$work"
       for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
@@ -115,17 +138,19 @@ case "$mode" in
       # starts from the seeds and the earlier finds, and the seeds' copies
       # go again afterwards.
       mkdir -p "fuzz/found/$t"
-      cp -n fuzz/corpus/* "fuzz/found/$t"/
+      seeds=$(kept "$t" | head -n 1)
+      cp -n "$seeds"/* "fuzz/found/$t"/
       # shellcheck disable=SC2046
       "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -merge=1 "fuzz/found/$t" "build-fuzz/long-$t" \
         >"build-fuzz/merge-$t.log" 2>&1
-      for seed in fuzz/corpus/*; do rm -f "fuzz/found/$t/$(basename "$seed")"; done
+      for seed in "$seeds"/*; do rm -f "fuzz/found/$t/$(basename "$seed")"; done
       echo "$t: $(ls "fuzz/found/$t" | wc -l) inputs kept in fuzz/found/$t"
     done
     ls build-fuzz/finds/ 2>/dev/null | head
     exit $status
     ;;
   coverage)
+    seeds_dir=build-coverage
     build build-coverage -DGAMECONV_COVERAGE=ON
     rm -rf build-coverage/profiles
     mkdir -p build-coverage/profiles
@@ -135,13 +160,14 @@ case "$mode" in
         "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >/dev/null 2>&1
     done
     llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
-    objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap)
-    for scope in src/image src/writer src; do
+    objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap
+             -object build-coverage/fuzz/fuzz_database_text)
+    for scope in src/image src/writer src/database src; do
       echo "== $scope"
       llvm-cov report "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata "$scope"
     done
     llvm-cov show "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata -show-branches=count \
-      -format=text src/image src/writer >build-coverage/lines.txt
+      -format=text src/image src/writer src/database >build-coverage/lines.txt
     echo "line by line: build-coverage/lines.txt"
     ;;
   *) echo "usage: $0 replay|fuzz [SECONDS]|long SECONDS [JOBS]|coverage" >&2; exit 2 ;;
