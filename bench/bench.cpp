@@ -6,6 +6,8 @@
 //     `cat` over a file that holds the image's text bytes, and the table map
 //     of the same image (gamemap) beside its conversion;
 //   - gameconv's peak resident memory for a 1 MiB and for the large image;
+//   - gamemap over the large engine-0 image's database text: its summary
+//     beside `wc -l` of the text, its room graph beside the image's;
 //   - a batch of 2,000 small images of about 20 KB, converted one by one,
 //     beside `cat` of the same files, and the system calls of one of each;
 //   - a collection of 10,000 small images summed up by one `gamemap
@@ -280,6 +282,28 @@ int main(int argc, char** argv)
                     one.peak_kb, std::filesystem::file_size(one_mib) / 1048576.0, big.peak_kb,
                     std::filesystem::file_size(large(0, ".gam")) / 1048576.0, big.peak_kb - one.peak_kb,
                     floor.peak_kb);
+    }
+    // gamemap over a database text: the engine-0 image's text summed up
+    // beside wc -l of the same text, and its rooms beside the image's.
+    {
+        const std::string image = large(0, ".gam");
+        const std::string text = work + "/large0.txt";
+        run_once({gameconv, image, text}, "", "/dev/null");
+        warm(text);
+        warm(image);
+        Sample summary = median_run(runs, {gamemap, "-s", text}, "", "/dev/null");
+        Sample lines = median_run(runs, {"wc", "-l", text}, "", "/dev/null");
+        Sample text_rooms = median_run(runs, {gamemap, "-r", text}, "", "/dev/null");
+        Sample image_rooms = median_run(runs, {gamemap, "-r", image}, "", "/dev/null");
+        std::printf("\ndatabase text of the engine-0 image, %.1f MiB:\n",
+                    std::filesystem::file_size(text) / 1048576.0);
+        std::printf("  gamemap -s %.3fs, wc -l %.3fs, summary/wc %.2fx\n", summary.seconds, lines.seconds,
+                    summary.seconds / lines.seconds);
+        std::printf("  gamemap -r on the text %.3fs, on the image %.3fs, text/image %.2fx\n", text_rooms.seconds,
+                    image_rooms.seconds, text_rooms.seconds / image_rooms.seconds);
+        std::printf("  peak resident memory: gamemap -s %ld KiB, gamemap -r %ld KiB on the text\n",
+                    summary.peak_kb, text_rooms.peak_kb);
+        std::filesystem::remove(text);
     }
     for (int engine : {0, 2}) std::filesystem::remove(large(engine, ".gam"));
     std::filesystem::remove(one_mib);
