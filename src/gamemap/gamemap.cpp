@@ -157,7 +157,8 @@ void MapRun::map_image(const std::string& name)
     handle.set_origin(options_.at);
     const TableMap map = map_tables(handle, engines_);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
-    if (map.engine() < 0 && starts_as_database_text(handle)) return map_text(name, handle, map.file_size);
+    if (map.engine() < 0 && options_.at == 0 && starts_as_database_text(handle))
+        return map_text(name, handle, map.file_size);
     // The output is created only once an image could be read.
     OutputSink* out = output();
     if (!out) return;
