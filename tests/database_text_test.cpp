@@ -13,6 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "image/engines.h"
+#include "image/read_handle.h"
+#include "image/table_map.h"
 #include "image_builder.h"
 #include "program_runner.h"
 #include "recipe.h"
@@ -84,19 +87,23 @@ nlohmann::json rooms_as_text_reads(const std::string& document)
     return json;
 }
 
-// Whether gamemap finds the image whole and its vocabulary free of double
-// quotes, which a text cannot tell from the end of its texts.
+// Whether the image is whole, as gamemap maps it, and its vocabulary free
+// of double quotes, which a text cannot tell from the end of its texts.
 bool round_trips(const std::string& image, const ScratchDir& dir)
 {
     dir.write("image.gam", image);
-    const RunResult map = run_gamemap({"gamemap", "-j", "image.gam"}, dir);
-    if (map.status != 0) return false;
-    const nlohmann::json json = nlohmann::json::parse(map.out);
-    for (const auto& table : json["tables"]) {
-        const std::string name = table["table"];
-        if (name != "verbs" && name != "nouns") continue;
-        const auto start = table["start"].get<std::size_t>(), end = table["end"].get<std::size_t>();
-        if (image.substr(start, end - start).find('"') != std::string::npos) return false;
+    EngineTable engines;
+    setupengines(engines);
+    ReadHandle handle;
+    if (!handle.open(dir.file("image.gam"))) return false;
+    const TableMap map = map_tables(handle, engines);
+    if (!map.whole()) return false;
+    for (const TableRow& row : map.rows) {
+        const std::string name = row.table;
+        if ((name == "verbs" || name == "nouns") &&
+            image.substr(static_cast<std::size_t>(row.start), static_cast<std::size_t>(row.size())).find('"') !=
+                std::string::npos)
+            return false;
     }
     return true;
 }
