@@ -198,6 +198,8 @@ TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
          "expected a number in the action block (action 4 of 5, value 8)"},
         {"with A = 4, 41 numbers are one too many", parts([](Parts& p) { p.A = 4; p.action_values = 41; }), -1,
          "expected a text in the vocabulary block (pair 0 of 1, the verb)"},
+        {"with A = 4, a whole action too many reads the five", parts([](Parts& p) { p.A = 4; p.action_values = 48; }), -1,
+         "expected a text in the vocabulary block (pair 0 of 1, the verb)"},
         {"with A below 0, 5 numbers head for a filler record", parts([](Parts& p) { p.A = -1; p.action_values = 5; }), -1,
          "expected a number in the action block (action 0 of 1, value 6)"},
         {"with no vocabulary, room 0's exits follow the actions", parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; }), 1},
@@ -210,6 +212,7 @@ TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
         EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
         const BlockRow* actions = result.text.row(TextBlock::actions);
         ASSERT_NE(actions, nullptr) << c.shows;
+        EXPECT_LE(actions->read, actions->entries) << c.shows;
         if (c.entries >= 0) {
             EXPECT_EQ(actions->entries, c.entries) << c.shows;
             EXPECT_EQ(result.collected.rooms.size(), c.parts.rooms.size()) << c.shows;

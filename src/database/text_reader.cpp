@@ -394,7 +394,8 @@ bool Reader::actions()
                               count % kActionValues + 1});
         return false;
     }
-    row.entries = most / kActionValues;
+    // The numbers up to the longest block read; the first beyond is the fault.
+    row.entries = row.read = most / kActionValues;
     if (text_.W >= 0)
         fail(surplus_line, "expected a text in " + Place{TextBlock::vocabulary, 0, text_.W + 1, "the verb"}.text());
     else
