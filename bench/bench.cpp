@@ -1,4 +1,4 @@
-// gameconv_bench GAMECONV GAMEMAP [--quick] [--work DIR]
+// gameconv_bench GAMECONV GAMEMAP [--quick] [--scan-only] [--work DIR]
 //
 // Measures gameconv against standard tools on the same bytes, in one run:
 //   - a large engine-0 and a large engine-2 image whose texts hold at least
@@ -14,13 +14,19 @@
 //     --summary`, beside one `cat` over the same files and 10,000 single
 //     gamemap runs, and the summary's peak memory beside that of a run over
 //     a hundredth of them.
+//   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
+//     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
+//     `grep -c NORT FILE` on the same file, and its peak memory beside that
+//     of a scan of a 50 KB file.
 // Wall times are medians of several runs. It judges nothing: it prints.
-// --quick makes small images, so that CI can keep the benchmark working.
+// --quick makes small images, so that CI can keep the benchmark working;
+// --scan-only measures the scan alone.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +203,128 @@ std::string strace_summary(const std::vector<std::string>& argv, const std::stri
     return text.str();
 }
 
+// Random bytes, fast: xorshift64*, eight bytes a step.
+class RandomBytes {
+public:
+    explicit RandomBytes(std::uint64_t seed) : state_(seed | 1) {}
+    std::uint64_t next()
+    {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 2685821657736338717ull;
+    }
+    void fill(std::string& bytes)
+    {
+        for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) {
+            const std::uint64_t value = next();
+            std::memcpy(&bytes[k], &value, 8);
+        }
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// A container of `size` random bytes with `images` small game images planted
+// at random offsets and `decoys` markers ("NORT" and "SAVE") between them,
+// written a MiB at a time. Returns how many images it planted.
+int make_container(const std::string& path, std::uint64_t size, int images, int decoys)
+{
+    RandomBytes random(20261224);
+    std::vector<std::string> planted;
+    for (int k = 0; k < images; ++k) planted.push_back(image::build_image(make_game(k % 4, 8, 200 + k % 50).game));
+    // What goes where: plants at even spacing, shifted at random; decoys
+    // anywhere outside them.
+    std::vector<std::pair<std::uint64_t, std::string>> pieces;
+    const std::uint64_t spacing = size / static_cast<std::uint64_t>(images + 1);
+    for (int k = 0; k < images; ++k)
+        pieces.push_back({spacing * static_cast<std::uint64_t>(k) + random.next() % (spacing / 2), planted[static_cast<std::size_t>(k)]});
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<std::pair<std::uint64_t, std::string>> all = pieces;
+    for (int k = 0; k < decoys; ++k) {
+        const std::uint64_t at = random.next() % (size - 4);
+        const auto after = std::upper_bound(pieces.begin(), pieces.end(), std::make_pair(at, std::string()));
+        const bool clear = (after == pieces.end() || at + 4 <= after->first) &&
+                           (after == pieces.begin() || std::prev(after)->first + std::prev(after)->second.size() <= at);
+        if (clear) all.push_back({at, k % 2 ? "SAVE" : "NORT"});
+    }
+    std::sort(all.begin(), all.end());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string block(1 << 20, '\0');
+    std::uint64_t written = 0;
+    std::size_t next = 0;
+    while (written < size) {
+        random.fill(block);
+        const std::uint64_t end = std::min<std::uint64_t>(written + block.size(), size);
+        std::string chunk = block.substr(0, static_cast<std::size_t>(end - written));
+        // Pieces that begin in this chunk; a plant may reach into the next.
+        std::string spill;
+        for (; next < all.size() && all[next].first < end; ++next) {
+            const std::size_t at = static_cast<std::size_t>(all[next].first - written);
+            const std::string& bytes = all[next].second;
+            const std::size_t here = std::min(bytes.size(), chunk.size() - at);
+            chunk.replace(at, here, bytes, 0, here);
+            spill = bytes.substr(here);
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        written = end;
+        if (!spill.empty() && written < size) {
+            const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(spill.size(), size - written));
+            out.write(spill.data(), static_cast<std::streamsize>(part));
+            written += part;
+        }
+    }
+    if (!out) {
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return images;
+}
+
+// The count line of a scan: how many game images it found.
+long images_found(const std::string& scan_output)
+{
+    std::ifstream in(scan_output);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return std::strtol(last.c_str(), nullptr, 10);
+}
+
+// The scan: images inside a large file of random bytes, against the tools
+// that read the same file once.
+void bench_scan(const std::string& gamemap, const std::string& work, bool quick, int runs)
+{
+    const std::string container = work + "/container.bin";
+    const std::string small_file = work + "/small-container.bin";
+    const std::uint64_t size = quick ? (64ull << 20) : (1ull << 30);
+    const int images = quick ? 10 : 100, decoys = quick ? 1000 : 10000;
+    std::fflush(stdout);  // the child would write what this one holds again
+    in_child([&] {
+        make_container(container, size, images, decoys);
+        make_container(small_file, 50000, 2, 5);
+    });
+    warm(container);
+    const std::string listing = work + "/scan.txt";
+    Sample scan = median_run(runs, {gamemap, "--scan", container}, "", listing);
+    Sample cat = median_run(runs, {"cat", container}, "", "/dev/null");
+    // Not to /dev/null, where grep stops at the first match.
+    Sample grep = median_run(runs, {"grep", "-c", "NORT", container}, "", work + "/grep.txt");
+    Sample small_scan = median_run(runs, {gamemap, "--scan", small_file}, "", "/dev/null");
+    std::printf("\nscan of %.0f MiB of random bytes with %d planted images and %d decoy markers:\n",
+                static_cast<double>(std::filesystem::file_size(container)) / 1048576.0, images, decoys);
+    std::printf("  gamemap --scan %.3fs (found %ld images), cat %.3fs, grep -c NORT %.3fs\n", scan.seconds,
+                images_found(listing), cat.seconds, grep.seconds);
+    std::printf("  scan/cat %.2fx, scan/grep %.2fx, %.0f MB/s\n", scan.seconds / cat.seconds,
+                scan.seconds / grep.seconds, static_cast<double>(size) / 1e6 / scan.seconds);
+    std::printf("  peak resident memory: %ld KiB for the %.0f MiB file, %ld KiB for a 50 KB one\n", scan.peak_kb,
+                static_cast<double>(size) / 1048576.0, small_scan.peak_kb);
+    std::filesystem::remove(container);
+    std::filesystem::remove(small_file);
+    std::filesystem::remove(listing);
+    std::filesystem::remove(work + "/grep.txt");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -207,16 +335,21 @@ int main(int argc, char** argv)
     }
     const std::string gameconv = std::filesystem::absolute(argv[1]).string();
     const std::string gamemap = std::filesystem::absolute(argv[2]).string();
-    bool quick = false;
+    bool quick = false, scan_only = false;
     std::string work = "bench-work";
     for (int a = 3; a < argc; ++a) {
         std::string arg = argv[a];
         if (arg == "--quick") quick = true;
         else if (arg == "--work" && a + 1 < argc) work = argv[++a];
+        else if (arg == "--scan-only") scan_only = true;
     }
     std::filesystem::create_directories(work);
     work = std::filesystem::absolute(work).string();
     const int runs = quick ? 3 : 5;
+    if (scan_only) {
+        bench_scan(gamemap, work, quick, runs);
+        return 0;
+    }
     // 3 x 65536 texts of 1366 bytes: 268,566,528 bytes, at least 256 MiB.
     const int count = quick ? 256 : 65536;
     const std::size_t length = quick ? 40 : 1366;
@@ -365,5 +498,7 @@ int main(int argc, char** argv)
                     few.peak_kb, hundredth.size() - 2);
         std::filesystem::remove_all(work + "/collection");
     }
+
+    bench_scan(gamemap, work, quick, runs);
     return 0;
 }

@@ -8,7 +8,10 @@
 // game image but begins with a number line is a database text, mapped in
 // the same forms and checked alike. An image that converts whole, and whose
 // vocabulary holds no double quote, is converted in-process too, and its
-// database text must give the rooms the image gives.
+// database text must give the rooms the image gives. The scan lists its
+// candidates once each in the order of their offsets, its counts agree with
+// its list and its status, and every game image it finds, taken out of the
+// file, is one that gamemap calls whole.
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +34,7 @@ namespace {
 
 MemoryFile* g_image;
 MemoryFile* g_text;
+MemoryFile* g_extracted;
 
 struct Run {
     int status;
@@ -253,6 +257,36 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const TableMap
     if (rooms_body(text_rooms.out) != rooms_body(rooms.out))
         invariant_broken("the text's rooms are not the image's", text_rooms.out.substr(0, 400));
     (void)size;
+// The scan, with every candidate listed: in order, counted, and each game
+// image found whole once taken out. Returns how many it found.
+std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std::size_t size)
+{
+    const Run scan = run({"gamemap", "--scan", "--json", "--all", image});
+    const auto json = nlohmann::json::parse(scan.out, nullptr, false);
+    if (json.is_discarded() || !json.is_array() || json.size() != 1 || !scan.err.empty())
+        invariant_broken("scan JSON that does not parse", scan.out.substr(0, 400) + scan.err);
+    const auto& file = json[0];
+    std::int64_t last = -1, games = 0, others = 0;
+    for (const auto& entry : file["images"]) {
+        const std::int64_t offset = entry["offset"].get<std::int64_t>();
+        if (offset <= last || offset >= static_cast<std::int64_t>(size)) invariant_broken("scan order", entry.dump());
+        last = offset;
+        if (entry["class"] != "whole") {
+            ++others;
+            continue;
+        }
+        ++games;
+        const std::int64_t extent = entry["extent"].get<std::int64_t>();
+        if (extent <= 0 || offset + extent > static_cast<std::int64_t>(size)) invariant_broken("scan extent", entry.dump());
+        g_extracted->assign(data + offset, static_cast<std::size_t>(extent));
+        const Run alone = run({"gamemap", "-s", g_extracted->path()});
+        if (alone.status != 0) invariant_broken("an image found that is not whole alone", entry.dump() + alone.out);
+    }
+    if (games != file["game images"] || others != file["markers without a game"].get<std::int64_t>() +
+                                                    file["possible Ostrabane headers"].get<std::int64_t>())
+        invariant_broken("scan counts", scan.out.substr(0, 400));
+    if (scan.status != (games > 0 ? 0 : 1)) invariant_broken("scan status", scan.out.substr(0, 400));
+    return games;
 }
 
 }  // namespace
@@ -261,6 +295,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_image = new MemoryFile("image");
     g_text = new MemoryFile("text");
+    g_extracted = new MemoryFile("extracted");
     return 0;
 }
 
@@ -307,5 +342,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_summary(summary.out, map);
     if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
     if (map.whole()) check_round_trip(data, size, map, graph, rooms);
+    // A file that is no game image names the images found inside it.
+    const std::int64_t found = check_scan(image, data, size);
+    const bool no_image = text.out.find("\nengine      none") != std::string::npos;
+    if (no_image && (text.out.find("\ninside      ") != std::string::npos) != (found > 0))
+        invariant_broken("the images inside, named or not", text.out);
     return 0;
 }

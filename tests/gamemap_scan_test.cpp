@@ -97,7 +97,9 @@ struct ScanCase {
 
 // The image of the worked example, and its size.
 const std::size_t kImage = plant_bytes(game_of(0)).size();
-constexpr std::size_t kBlock = 256 * 1024;  // the scan's block: markers cut by its end
+// The scan reads parts of 128 KiB, slices of 1 MiB side by side, rounds of
+// 4 MiB: markers cut by the ends of each.
+constexpr std::size_t kPart = 128 * 1024, kSlice = 1024 * 1024, kRound = 4 * kSlice;
 
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},
@@ -112,9 +114,12 @@ const ScanCase kScanCases[] = {
      {60000, Container::random, {{100, game_of(0)}, {10000, game_of(1)}, {25000, game_of(2)}, {40000, game_of(3)}}}},
     {"an engine-1 image with a skip marker",
      {20000, Container::random, {{333, with(game_of(1), [](Game& g) { g.skip_markers = {3}; })}}}},
-    {"markers cut by the end of a block",
-     {3 * kBlock, Container::random,
-      {{kBlock - 412 - 1, game_of(0)}, {2 * kBlock - 156 - 3, game_of(3)}}}},
+    {"markers cut by the ends of the parts, slices and rounds the scan reads",
+     {kRound + kSlice, Container::random,
+      {{2 * kPart - 412 - 1, game_of(0)},
+       {kSlice - 156 - 3, game_of(3)},
+       {3 * kSlice - 397 - 2, game_of(1)},
+       {kRound - 398 - 1, game_of(2)}}}},
     {"random bytes", {1 << 20, Container::random}},
     {"random bytes with a marker every few KiB",
      {1 << 20, Container::random,

@@ -7,15 +7,21 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "image/read_handle.h"
 #include "platform/os.h"
 
 namespace {
 
-// Large enough that the system calls cost nothing beside the copying, small
-// enough that a block is still in the cache when it is scanned.
-constexpr std::size_t kBlock = 256 * 1024;
+// The file is read in rounds of slices, each slice read and searched for
+// markers on a thread of its own, side by side: a slice large enough that
+// starting a thread costs little beside its copying and search, small
+// enough that the round stays in the cache to be classed.
+constexpr std::size_t kSlice = 1024 * 1024;
+constexpr int kSlices = 4;
+constexpr std::size_t kBlock = kSlice * kSlices;
+constexpr std::size_t kPart = 128 * 1024;
 // The bytes kept before each block: the candidates still waiting (a start
 // is settled once the scan has read kSettled bytes past it) read their
 // markers and header out of the bytes kept, without a system call.
@@ -26,18 +32,71 @@ static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a wait
 
 constexpr unsigned char kNort[] = {'N', 'O', 'R', 'T'};
 constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
-// Positions looked at in one go before a closer look: a loop the compiler
-// makes into vector compares.
-constexpr std::size_t kStride = 64;
-
-// Whether a marker may start among the n positions from p on: the first two
-// bytes of "NORT" or "SAVE". Reads p[n].
-bool may_hold_marker(const unsigned char* p, std::size_t n)
+// The markers that start among the count positions from data on (which
+// holds 3 bytes more), as their offsets from data, twice over and plus 1
+// for "SAVE", in order. The C library's memchr runs through a block as fast
+// as the memory gives it; it looks for the second byte of each marker, the
+// rest is checked where it stops.
+void find_markers(const unsigned char* data, std::size_t count, std::vector<std::int64_t>& found)
 {
-    unsigned char any = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        any |= static_cast<unsigned char>(((p[k] == 'N') & (p[k + 1] == 'O')) | ((p[k] == 'S') & (p[k + 1] == 'A')));
-    return any != 0;
+    const std::size_t first = found.size();
+    const auto find = [&](const unsigned char* marker, std::int64_t save) {
+        const std::size_t before = found.size();
+        const unsigned char* const end = data + count + 1;  // past the second byte of the last start
+        for (const unsigned char* at = data + 1; at < end;) {
+            const void* hit = std::memchr(at, marker[1], static_cast<std::size_t>(end - at));
+            if (!hit) break;
+            const unsigned char* second = static_cast<const unsigned char*>(hit);
+            if (second[-1] == marker[0] && second[1] == marker[2] && second[2] == marker[3])
+                found.push_back(2 * (second - 1 - data) + save);
+            at = second + 1;
+        }
+        return before;
+    };
+    find(kNort, 0);
+    const std::size_t saves = find(kSave, 1);
+    std::inplace_merge(found.begin() + static_cast<std::ptrdiff_t>(first), found.begin() + static_cast<std::ptrdiff_t>(saves),
+                       found.end());
+}
+
+// One slice of a round: read, then searched.
+struct Slice {
+    os::File file = os::kNoFile;
+    unsigned char* into = nullptr;
+    std::int64_t at = 0;
+    std::int64_t got = 0;  // bytes read; -1 when the read failed
+    int error = 0;
+    std::vector<std::int64_t> markers;  // as find_markers gives them
+};
+
+void read_and_search(void* slices, int k)
+{
+    Slice& slice = static_cast<Slice*>(slices)[k];
+    slice.got = 0;
+    slice.markers.clear();
+    // A part at a time, each searched while the cache still holds it. The
+    // last 3 positions of a part need bytes of the next; those of the slice
+    // the round looks at once every slice is read.
+    std::size_t searched = 0;
+    while (slice.got < static_cast<std::int64_t>(kSlice)) {
+        const std::size_t part = std::min(kPart, kSlice - static_cast<std::size_t>(slice.got));
+        const std::int64_t got = os::read_at(slice.file, slice.into + slice.got, part, slice.at + slice.got);
+        if (got < 0) {
+            slice.error = errno;
+            slice.got = -1;
+            return;
+        }
+        if (got == 0) break;
+        slice.got += got;
+        const std::size_t held = static_cast<std::size_t>(slice.got);
+        if (held > searched + (kMarkerSize - 1)) {
+            const std::size_t before = slice.markers.size();
+            find_markers(slice.into + searched, held - (kMarkerSize - 1) - searched, slice.markers);
+            for (std::size_t m = before; m < slice.markers.size(); ++m)
+                slice.markers[m] += 2 * static_cast<std::int64_t>(searched);
+            searched = held - (kMarkerSize - 1);
+        }
+    }
 }
 
 class Scan {
@@ -47,14 +106,20 @@ public:
     {
     }
 
-    // The markers that start among the first count positions of data, which
-    // holds the file from position start on and at least 3 bytes more.
-    void find_markers(const unsigned char* data, std::int64_t start, std::size_t count)
+    // A marker at position at, in file order: every start that no later
+    // marker can give is classed first, out of the bytes from start on.
+    void marker(std::int64_t at, bool save, const unsigned char* data, std::int64_t start, std::size_t size)
     {
-        std::size_t k = 0;
-        for (; k + kStride <= count; k += kStride)
-            if (may_hold_marker(data + k, kStride)) look_closer(data, start, k, k + kStride);
-        look_closer(data, start, k, count);
+        settle(at, data, start, size);
+        if (save) return wait(at - engines_.engines[kRefusedEngine].id_start);
+        for (int e = 0; e < engines_.no_engines; ++e) wait(at - engines_.engines[e].id_start);
+    }
+
+    // The markers found at the offsets from position from on.
+    void markers(const std::vector<std::int64_t>& found, std::int64_t from, const unsigned char* data,
+                 std::int64_t start, std::size_t size)
+    {
+        for (std::int64_t m : found) marker(from + m / 2, m % 2 != 0, data, start, size);
     }
 
     // Classes every waiting start that no marker from position frontier on
@@ -73,19 +138,6 @@ public:
     }
 
 private:
-    void look_closer(const unsigned char* data, std::int64_t start, std::size_t from, std::size_t to)
-    {
-        for (std::size_t k = from; k < to; ++k) {
-            if (data[k] != 'N' && data[k] != 'S') continue;
-            const std::int64_t at = start + static_cast<std::int64_t>(k);
-            if (std::memcmp(data + k, kNort, kMarkerSize) == 0) {
-                for (int e = 0; e < engines_.no_engines; ++e) wait(at - engines_.engines[e].id_start);
-            } else if (std::memcmp(data + k, kSave, kMarkerSize) == 0) {
-                wait(at - engines_.engines[kRefusedEngine].id_start);
-            }
-        }
-    }
-
     void wait(std::int64_t offset)
     {
         if (offset >= 0) waiting_.insert(offset);
@@ -173,33 +225,67 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     os::FileInfo info;
     if (os::describe(file, info)) totals.size = info.size;
 
-    // The bytes kept from before, then the block: a marker cut by the end
-    // of a block is found whole at the start of the next.
+    // The bytes kept from before, then the round's slices: a marker cut by
+    // the end of a slice is found whole once the next one is read.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kKept + kBlock]);
     unsigned char* const block = buffer.get() + kKept;
+    Slice slices[kSlices];
+    std::vector<std::int64_t> seams;  // markers across the ends of slices
     std::size_t kept = 0;     // bytes before block
     std::size_t carried = 0;  // of them, the last positions not yet looked at
     std::int64_t next = 0;    // file position of block[0]
     Scan scan(engines, report, totals, check);
     for (;;) {
-        const std::int64_t got = os::read_at(file, block, kBlock, next);
-        if (got < 0) {
-            totals.error = errno;
-            break;
+        // As many slices as the file has bytes left, so that a small file
+        // starts no thread.
+        const std::int64_t left = std::max<std::int64_t>(totals.size - next, 1);
+        const int count = static_cast<int>(std::min<std::int64_t>(kSlices, (left + kSlice - 1) / kSlice));
+        for (int k = 0; k < count; ++k) {
+            slices[k].file = file;
+            slices[k].into = block + k * kSlice;
+            slices[k].at = next + static_cast<std::int64_t>(k * kSlice);
         }
+        os::run_side_by_side(count, read_and_search, slices);
+        // The bytes read in a row: a slice cut short by the end of the file
+        // ends the round.
+        std::size_t got = 0;
+        int used = 0;
+        for (; used < count; ++used) {
+            if (slices[used].got < 0) {
+                totals.error = slices[used].error;
+                break;
+            }
+            got += static_cast<std::size_t>(slices[used].got);
+            if (slices[used].got < static_cast<std::int64_t>(kSlice)) {
+                ++used;
+                break;
+            }
+        }
+        if (totals.failed()) break;
         const unsigned char* data = block - kept;
         const std::int64_t data_start = next - static_cast<std::int64_t>(kept);
-        const std::size_t held = kept + static_cast<std::size_t>(got);
+        const std::size_t held = kept + got;
         if (got == 0) {
             scan.settle_all(data, data_start, held);
             break;
         }
-        // Every position that has 3 bytes after it in what is held.
-        const std::size_t first = kept - carried;
+        // Every position that has 3 bytes after it in what is held, in file
+        // order: those carried from before, each slice's and the seams after
+        // each slice.
         const std::size_t last = held >= kMarkerSize - 1 ? held - (kMarkerSize - 1) : 0;
-        if (last > first) scan.find_markers(data + first, data_start + static_cast<std::int64_t>(first), last - first);
-        carried = held - std::max(first, last);
-        next += got;
+        const auto seam = [&](std::size_t from, std::size_t to) {
+            seams.clear();
+            if (to > from) find_markers(data + from, to - from, seams);
+            scan.markers(seams, data_start + static_cast<std::int64_t>(from), data, data_start, held);
+        };
+        seam(kept - carried, std::min(kept, last));
+        for (int k = 0; k < used; ++k) {
+            const std::size_t begin = kept + k * kSlice, end = begin + static_cast<std::size_t>(slices[k].got);
+            scan.markers(slices[k].markers, data_start + static_cast<std::int64_t>(begin), data, data_start, held);
+            seam(std::max(begin, end >= kMarkerSize - 1 ? end - (kMarkerSize - 1) : 0), std::min(end, last));
+        }
+        carried = held - std::max(kept - carried, last);
+        next += static_cast<std::int64_t>(got);
         scan.settle(data_start + static_cast<std::int64_t>(last), data, data_start, held);
         kept = std::min(held, kKept);
         std::memmove(buffer.get() + kKept - kept, data + held - kept, kept);
