@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -482,6 +483,35 @@ TEST(Extract, NeverWritesOverAFile)
     const std::string second = "c@" + std::to_string(3 + kImage) + ".gam";
     EXPECT_EQ(dir.read(second), plant_bytes(game_of(1)));
     EXPECT_EQ(run.out.rfind("wrote ./" + second + ": ", 0), 0u) << run.out;
+}
+
+// A file of 5 GiB, sparse, with an image near its end: found at its offset,
+// in the memory a scan of a 50 KB file takes, give or take the scan's own
+// buffers, whatever the size.
+TEST(Scan, AFileOfFiveGiBWithAnImageNearItsEnd)
+{
+    ScratchDir dir;
+    const std::string image = plant_bytes(game_of(2));
+    const std::uint64_t size = 5ull << 30, at = size - image.size() - 4321;
+    {
+        std::ofstream out(dir.file("large.bin"), std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    }
+    std::filesystem::resize_file(dir.file("large.bin"), size);
+    dir.write("small.bin", random_bytes(50000 - image.size(), 3) + image);
+    const RunResult large = run_gamemap({"gamemap", "--scan", "--json", "large.bin"}, dir);
+    const RunResult small = run_gamemap({"gamemap", "--scan", "--json", "small.bin"}, dir);
+    EXPECT_EQ(large.status, 0) << large.err;
+    const json found = json::parse(large.out)[0];
+    EXPECT_EQ(found["size"], size);
+    ASSERT_EQ(found["images"].size(), 1u) << found;
+    EXPECT_EQ(found["images"][0]["offset"], at);
+    EXPECT_EQ(found["images"][0]["extent"], image.size());
+    // Under Wine the memory is Wine's.
+    if (!testing_support::under_wine()) {
+        EXPECT_LE(large.peak_kb, small.peak_kb + 16 * 1024);
+    }
 }
 
 // Without an option, a file that is no game image names the images inside.

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,7 +146,8 @@ namespace {
 // output to out_path and standard error to err_path, with Wine's settings
 // when wine is set; its exit status, -1 when it did not exit normally.
 int run_in(const std::string& program, const std::vector<std::string>& words, const ScratchDir& dir,
-           const std::string& out_path, Redirect redirect, const std::string& err_path, bool wine = false)
+           const std::string& out_path, Redirect redirect, const std::string& err_path, bool wine = false,
+           long* peak_kb = nullptr)
 {
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
@@ -171,7 +173,9 @@ int run_in(const std::string& program, const std::vector<std::string>& words, co
         ::_exit(127);
     }
     int wait_status = 0;
-    if (::waitpid(child, &wait_status, 0) != child) throw std::runtime_error("lost the child");
+    struct rusage usage {};
+    if (::wait4(child, &wait_status, 0, &usage) != child) throw std::runtime_error("lost the child");
+    if (peak_kb) *peak_kb = usage.ru_maxrss;
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
@@ -216,7 +220,7 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
         before = files_in(dir);
         result.status = run_under_wine(binary, argv, dir, out_path, redirect, err_path);
     } else {
-        result.status = run_in(binary, argv, dir, out_path, redirect, err_path);
+        result.status = run_in(binary, argv, dir, out_path, redirect, err_path, false, &result.peak_kb);
     }
     if (stdout_path.empty()) result.printed = result.out = dir.read(".stdout");
     result.err = dir.read(".stderr");

@@ -22,6 +22,7 @@ struct RunResult {
     std::string err;  // standard error
     int status = -1;  // exit status; -1 when it did not exit normally
     std::string printed;  // standard output as the program wrote it, line ends untouched
+    long peak_kb = 0;     // the most memory the program held, in KiB
 };
 
 // Whether the programs are the Windows ones, run under Wine.

@@ -115,8 +115,7 @@ std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions
             return usage_error(invocation, invocation + ": " + scanning + " and " + name + " exclude each other\n");
     if (!options.extract.empty() && json)
         return usage_error(invocation, invocation + ": --extract and --json exclude each other\n");
-    if (options.all && !options.scans())
-        return usage_error(invocation, invocation + ": --all goes with --scan or --extract\n");
+    if (options.all && !options.scan) return usage_error(invocation, invocation + ": --all goes with --scan\n");
     if (optind >= argc) return usage_error(invocation, invocation + ": no IMAGE named\n");
     options.images.assign(argv + optind, argv + argc);
     options.summary = summary;
