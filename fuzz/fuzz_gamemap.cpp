@@ -257,6 +257,8 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const TableMap
     if (rooms_body(text_rooms.out) != rooms_body(rooms.out))
         invariant_broken("the text's rooms are not the image's", text_rooms.out.substr(0, 400));
     (void)size;
+}
+
 // The scan, with every candidate listed: in order, counted, and each game
 // image found whole once taken out. Returns how many it found.
 std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std::size_t size)
