@@ -8,7 +8,7 @@ import { watchChoice } from './choose_file.js';
 import { WorkerRun, startSpares, readers } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
 import { keptBytes } from './file_slices.js';
-import { roomTablesSmall } from './room_tables.js';
+import { roomPlan } from './room_tables.js';
 import { showFile, showEngine, isDatabaseText } from './file_view.js';
 import { startProgress, showProgress, endProgress, recordConversion } from './progress_view.js';
 import { clearEnding, showEnding } from './ending_view.js';
@@ -36,23 +36,45 @@ let file = null;
 let run = null;
 let results = {};
 
-// Known once the JSON map has come.
-function roomsAtOnce() {
-  return results['map-json'] !== undefined && roomTablesSmall(results['map-json'].out);
+// What is read of the rooms with the map (room_tables.js); known once the
+// JSON map has come.
+function plannedRooms() {
+  return results['map-json'] ? roomPlan(results['map-json'].out) : null;
 }
 
-// The room graph once its DOT and the map have come, with the room JSON
-// where the rooms are read at once; otherwise they are read when asked for.
+// The room jobs that run with the map.
+function roomJobs() {
+  const plan = plannedRooms();
+  if (!plan) return [];
+  return [...(plan.drawn ? [jobs.roomsDot] : []), ...(plan.atOnce ? [jobs.roomsJson] : [])];
+}
+
+// Jobs beside the run that goes on, or in one of their own.
+function runAlso(more) {
+  if (!run) return start(more);
+  run.list.push(...more);
+  run.add(more);
+}
+
+// The DOT of a graph too large to draw, made when it is downloaded.
+let dotWanted = null;
+function readDot() {
+  if (results['rooms-dot']) return Promise.resolve(results['rooms-dot']);
+  return new Promise((made) => {
+    dotWanted = made;
+    runAlso([jobs.roomsDot]);
+  });
+}
+
+// The room graph once the map and what the plan reads with it have come;
+// the rest is read when asked for.
 function showRoomsIfReady(views) {
-  const dot = results['rooms-dot'];
-  if (!dot || !results.map) return;
-  const json = results['rooms-json'];
-  if (json) {
-    views.push(showRooms(dot, json, file.name, results.map));
-  } else if (!roomsAtOnce()) {
-    views.push(showRooms(dot, null, file.name, results.map));
-    offerRooms(() => start([jobs.roomsJson]));
-  }
+  const plan = plannedRooms();
+  const dot = results['rooms-dot'] || null;
+  const json = results['rooms-json'] || null;
+  if (!plan || !results.map || (plan.drawn && !dot) || (plan.atOnce && !json)) return;
+  views.push(showRooms(plan.drawn ? dot : null, json, file.name, results.map, readDot));
+  if (!json) offerRooms(() => runAlso([jobs.roomsJson]));
 }
 
 function start(list) {
@@ -108,15 +130,18 @@ function start(list) {
     },
     job(result) {
       results[result.job] = result;
-      if (result.job === 'map-json' && roomsAtOnce() && !list.includes(jobs.roomsJson)) {
-        list.push(jobs.roomsJson);
-        run.add([jobs.roomsJson]);
+      if (result.job === 'map-json') {
+        const more = roomJobs().filter((job) => !list.includes(job) && !results[job.name]);
+        if (more.length > 0) runAlso(more);
       } else if (result.job === 'map-text') {
         results.map = showMap(results['map-json'], result, file.name);
         showEngine(results.map);
         offerOptions(!isDatabaseText(results.map));
         showRoomsIfReady(views);
         showConversion();
+      } else if (result.job === 'rooms-dot' && dotWanted) {
+        dotWanted(result);
+        dotWanted = null;
       } else if (result.job === 'rooms-dot' || result.job === 'rooms-json') {
         showRoomsIfReady(views);
       } else if (result.job === 'text') {
@@ -136,18 +161,19 @@ function start(list) {
       endProgress('failed', failureWords(message));
     },
   });
+  run.list = list;
 }
 
 // The map jobs of the chosen file that have not yet ended, then gameconv.
 function jobsLeft() {
-  const maps = [jobs.mapJson, jobs.mapText, jobs.roomsDot];
-  if (roomsAtOnce()) maps.push(jobs.roomsJson);
+  const maps = [jobs.mapJson, jobs.mapText, ...roomJobs()];
   return [...maps.filter((job) => !results[job.name]), jobs.text(conversionFlags())];
 }
 
 function open(chosen) {
   file = chosen;
   results = {};
+  dotWanted = null;
   showFile(file);
   clearMap();
   clearRooms();

@@ -4,10 +4,9 @@
 import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
-
 // Past this many rooms a drawing says little, and Graphviz's layout would
 // hold the page for seconds; the DOT download still holds the whole graph.
-const kMostRoomsDrawn = 200;
+import { kMostRoomsDrawn } from './room_tables.js';
 
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
@@ -39,10 +38,11 @@ export function offerRooms(read) {
 }
 
 // dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed;
-// json is null until the rooms are read. map: the JSON table map. A file
-// of no engine that is no database text has no rooms to show: the section
-// stays hidden.
-export async function showRooms(dot, json, fileName, map) {
+// json is null until the rooms are read, dot null for a graph too large to
+// draw, whose DOT readDot() makes when it is downloaded (a promise of what
+// gamemap printed). map: the JSON table map. A file of no engine that is no
+// database text has no rooms to show: the section stays hidden.
+export async function showRooms(dot, json, fileName, map, readDot) {
   const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
   const known = rooms || map;
   if (known && known.engine === null && known.kind === undefined) return;
@@ -50,16 +50,17 @@ export async function showRooms(dot, json, fileName, map) {
   const count = rooms ? rooms.rooms.length : (map && map.header ? map.header.R : 0);
   for (const part of picker) part.hidden = rooms !== null && rooms.rooms.length === 0;
   graph.replaceChildren();
-  if (dot.err) graph.append(paragraph(dot.err));
+  if (dot && dot.err) graph.append(paragraph(dot.err));
 
-  document.getElementById('save-dot').onclick = () =>
-    saveBlob(new Blob([dot.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
+  const saveDot = (made) =>
+    saveBlob(new Blob([made.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
+  document.getElementById('save-dot').onclick = dot ? () => saveDot(dot) : () => readDot().then(saveDot);
   saveJson.disabled = !json;
   if (json) {
     saveJson.onclick = () =>
       saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
   }
-  if (count > kMostRoomsDrawn) {
+  if (!dot || count > kMostRoomsDrawn) {
     graph.append(paragraph(`${count} rooms: too many to draw here; the DOT holds them all.`));
     saveSvg.disabled = true;
   } else {

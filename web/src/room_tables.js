@@ -1,20 +1,24 @@
-// Whether the rooms of an image are read at once, beside its map: the room
-// JSON holds every room's text and the texts of the items in it, which the
-// page parses and lists. Room tables this small are read and listed in a
-// moment however large the file around them; larger ones are read when
-// asked for.
+// What the page reads of an image's rooms with its map, from the JSON map.
+// The room JSON holds every room's text and the texts of the items in it,
+// which the page parses and lists: room tables this small are read and
+// listed in a moment however large the file around them; larger ones are
+// read when asked for. A graph of more rooms than kMostRoomsDrawn is not
+// drawn, so its DOT, which only downloads, is made when it is downloaded.
 export const kRoomTablesAtOnce = 32 * 1024 * 1024;
+export const kMostRoomsDrawn = 200;
 
-// mapJson: what `gamemap --json` printed.
-export function roomTablesSmall(mapJson) {
+// mapJson: what `gamemap --json` printed. {atOnce, drawn}: whether the room
+// JSON and the DOT are made with the map.
+export function roomPlan(mapJson) {
   let map;
   try {
     map = JSON.parse(mapJson);
   } catch {
-    return true;
+    return { atOnce: true, drawn: true };
   }
   const bytes = (map.tables || [])
     .filter((row) => row.table === 'room texts' || row.table === 'item texts')
     .reduce((sum, row) => sum + Math.max(0, row.size), 0);
-  return bytes <= kRoomTablesAtOnce;
+  const rooms = map.header ? map.header.R : 0;
+  return { atOnce: bytes <= kRoomTablesAtOnce, drawn: !(rooms > kMostRoomsDrawn) };
 }

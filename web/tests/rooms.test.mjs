@@ -2,11 +2,12 @@
 // with its map, however large the file, so the list and the drawn graph
 // answer at once; one whose room tables are large offers to read them, and
 // reading them gives the same panel. The room texts are the native room
-// JSON's.
+// JSON's. The DOT of a graph too large to draw is made when it is
+// downloaded, and is the native one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
-import { launch, openPage, choose, text, waitForRun } from './browser.js';
+import { launch, openPage, choose, download, text, waitForRun } from './browser.js';
 import { makeImageFrom, runNative, workDir } from './programs.js';
 
 let chromium, page, work;
@@ -79,7 +80,12 @@ rows.forEach((row, k) => {
     } else {
       await page.select('#room-list', String(native[2].room));
       assert.equal(await panelText(), native[2].text);
+      assert.match(await text(page, '#room-graph'), new RegExp(`^${native.length} rooms: too many to draw`));
     }
+    const dot = await download(page, '#save-dot');
+    assert.equal(dot.name, `rooms-${k}.dot`);
+    assert.equal(dot.bytes.toString('utf8'), runNative('gamemap', ['--rooms'], image).out);
+    assert.equal(await waitForRun(page), 'done');
   });
 });
 
