@@ -60,11 +60,14 @@ test('the memory after the 64 MiB image is that after the example', async () => 
 
 test('Cancel in the middle of a run stops it, and the page converts the next image', async () => {
   await choose(page, image, { wait: false });
+  // Clicked in the page as soon as the bar is midway: the run of this
+  // image ends sooner than a click could come from outside.
   await page.waitForFunction(() => {
     const bar = document.getElementById('progress');
-    return bar.value > 0.3 && bar.value < 0.7;
+    if (!(bar.value > 0.3 && bar.value < 0.7)) return false;
+    document.getElementById('cancel').click();
+    return true;
   }, { polling: 5 });
-  await page.click('#cancel');
   assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'cancelled');
   const stopped = await page.$eval('#progress', (b) => b.value);
   assert.ok(stopped < 1);
