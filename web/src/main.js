@@ -94,7 +94,7 @@ function start(list) {
     // gameconv reads game images only: nothing of its run applies.
     if (isDatabaseText(results.map)) return;
     result.text = text && text.whole();
-    result.textHead = text && text.headBlob();
+    result.textHead = text && text.firstBytes();
     views.push(showText(result, file.name, list.find((job) => job.name === 'text').flags));
     showEnding(result);
     recordConversion({
@@ -126,7 +126,7 @@ function start(list) {
     text(bytes) {
       const first = text.size === 0;
       text.add(bytes);
-      if (first) showTextHead(text.headBlob());
+      if (first) showTextHead(text.firstBytes());
     },
     job(result) {
       results[result.job] = result;

@@ -38,7 +38,15 @@ export class TextBlob {
     return this.blob;
   }
 
-  headBlob() {
-    return new Blob(this.head);
+  // The first bytes, at hand: read back from a Blob they would wait behind
+  // the whole text's way into it.
+  firstBytes() {
+    const bytes = new Uint8Array(this.headBytes);
+    let at = 0;
+    for (const part of this.head) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
   }
 }

@@ -21,9 +21,9 @@ export function clearText() {
   verboseLines.textContent = '';
 }
 
-export async function showTextHead(blob) {
+// bytes: the text's first bytes.
+export function showTextHead(bytes) {
   section.hidden = false;
-  const bytes = new Uint8Array(await blob.arrayBuffer());
   const lines = decode(bytes).split('\n');
   head.textContent = lines.slice(0, kShownLines).join('\n');
 }
@@ -39,7 +39,8 @@ export function showText(result, fileName, flags) {
   size.textContent = `${result.text.size} bytes`;
   save.disabled = false;
   save.onclick = () => saveBlob(result.text, `${stem(fileName)}.txt`);
-  return showTextHead(result.textHead);
+  showTextHead(result.textHead);
+  return Promise.resolve();
 }
 
 // Game texts are bytes; most images hold ASCII or Latin-1.

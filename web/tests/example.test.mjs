@@ -22,6 +22,8 @@ test('the saved text is byte-identical to examples/lighthouse.txt', async () => 
   const saved = await download(page, '#save-text');
   assert.equal(saved.name, 'lighthouse.txt');
   assert.deepEqual(saved.bytes, readFileSync(join(root, 'examples/lighthouse.txt')));
+  const lines = readFileSync(join(root, 'examples/lighthouse.txt'), 'utf8').split('\n');
+  assert.equal(await text(page, '#text-head'), lines.slice(0, 60).join('\n'));
 });
 
 test('the table map holds the rows of gamemap --json', async () => {

@@ -48,6 +48,10 @@ test('the saved text of a 64 MiB image is the native one, and the bar runs to it
   const saved = await download(page, '#save-text');
   assert.equal(saved.bytes.length, native.text.length);
   assert.equal(sha256(saved.bytes), sha256(native.text));
+  // The first lines shown are those of the text's first 64 KiB, however
+  // many batches the text came in.
+  const head = native.text.subarray(0, 64 * 1024).toString('utf8').split('\n').slice(0, 60).join('\n');
+  assert.equal(await text(page, '#text-head'), head);
   assert.equal(Number(await text(page, '#ending-status')), native.status);
 });
 
