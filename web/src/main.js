@@ -14,7 +14,7 @@ import { startProgress, showProgress, endProgress, recordConversion } from './pr
 import { clearEnding, showEnding } from './ending_view.js';
 import { clearText, showTextHead, showText } from './text_view.js';
 import { clearMap, showMap } from './table_map_view.js';
-import { clearRooms, showRooms, offerRooms } from './room_graph_view.js';
+import { clearRooms, showRooms, offerRooms, prepareGraphs } from './room_graph_view.js';
 import { conversionFlags, offerOptions, watchOptions } from './conversion_options.js';
 import { failureWords } from './run_failure.js';
 import { summarise, stopSummary } from './several_files.js';
@@ -202,9 +202,11 @@ watchChoice((chosen) => {
   }
 });
 
-// data-workers-ready on the body once the first run's workers are ready.
+// data-workers-ready on the body once the first run's workers are ready;
+// Graphviz after them.
 startSpares().then(() => {
   document.body.dataset.workersReady = '';
+  prepareGraphs();
 });
 
 // A change of the options during a run starts it again from what is left.

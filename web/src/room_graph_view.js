@@ -17,6 +17,12 @@ const saveSvg = document.getElementById('save-svg');
 const saveJson = document.getElementById('save-rooms-json');
 let viz = null;
 
+// Graphviz compiles its module in about a second; done while the page waits
+// for a file, a graph is drawn as soon as its DOT has come.
+export function prepareGraphs() {
+  viz = viz || instance();
+}
+
 export function clearRooms() {
   section.hidden = true;
   graph.replaceChildren();
@@ -64,8 +70,8 @@ export async function showRooms(dot, json, fileName, map, readDot) {
     graph.append(paragraph(`${count} rooms: too many to draw here; the DOT holds them all.`));
     saveSvg.disabled = true;
   } else {
-    viz = viz || (await instance());
-    const svgText = viz.renderString(dot.out, { format: 'svg' });
+    prepareGraphs();
+    const svgText = (await viz).renderString(dot.out, { format: 'svg' });
     saveSvg.disabled = false;
     saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
     if (count > 0) {
