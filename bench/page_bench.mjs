@@ -80,7 +80,7 @@ const readFloor = (workers) => floorPage.evaluate((slice, workers) => new Promis
 }), kSliceBytes, workers);
 
 // The first choice on a page of its own: from the file input's change to
-// "Done.", checked to offer the text, show the map and the rooms. A person
+// "Done." drawn, checked to offer the text, show the map and the rooms. A person
 // opens the page before choosing a file; the workers it starts for the
 // first run are ready a moment after it opens.
 const firstChoice = async (image) => {
@@ -91,12 +91,19 @@ const firstChoice = async (image) => {
     // Before the page's own listener on the input itself.
     document.addEventListener('change', () => { window.benchBegan = performance.now(); }, { capture: true });
     const state = document.getElementById('run-state');
+    // Stopped once the frame that shows "Done." has been drawn: a message
+    // posted from the frame's callback comes after its rendering.
+    const drawn = new MessageChannel();
+    drawn.port1.onmessage = () => { window.benchEnded = performance.now(); };
     new MutationObserver(() => {
-      if (state.dataset.state === 'done' && !window.benchEnded) window.benchEnded = performance.now();
+      if (state.dataset.state !== 'done' || window.benchDone) return;
+      window.benchDone = true;
+      requestAnimationFrame(() => drawn.port2.postMessage(null));
     }).observe(state, { attributes: true });
   });
   await choose(page, image, { wait: false });
   const state = await waitForRun(page, 600000);
+  await page.waitForFunction(() => window.benchEnded > 0);
   const shown = await page.evaluate(() => ({
     seconds: (window.benchEnded - window.benchBegan) / 1000,
     text: !document.getElementById('save-text').disabled,
