@@ -98,9 +98,9 @@ struct ScanCase {
 
 // The image of the worked example, and its size.
 const std::size_t kImage = plant_bytes(game_of(0)).size();
-// The scan reads parts of 128 KiB, slices of 1 MiB side by side, rounds of
-// 4 MiB: markers cut by the ends of each.
-constexpr std::size_t kPart = 128 * 1024, kSlice = 1024 * 1024, kRound = 4 * kSlice;
+// The scan reads blocks of 256 KiB in parts of 128 KiB: markers cut by the
+// ends of parts and of blocks, early and late in the file.
+constexpr std::size_t kPart = 128 * 1024, kBlock = 2 * kPart;
 
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},
@@ -115,12 +115,12 @@ const ScanCase kScanCases[] = {
      {60000, Container::random, {{100, game_of(0)}, {10000, game_of(1)}, {25000, game_of(2)}, {40000, game_of(3)}}}},
     {"an engine-1 image with a skip marker",
      {20000, Container::random, {{333, with(game_of(1), [](Game& g) { g.skip_markers = {3}; })}}}},
-    {"markers cut by the ends of the parts, slices and rounds the scan reads",
-     {kRound + kSlice, Container::random,
-      {{2 * kPart - 412 - 1, game_of(0)},
-       {kSlice - 156 - 3, game_of(3)},
-       {3 * kSlice - 397 - 2, game_of(1)},
-       {kRound - 398 - 1, game_of(2)}}}},
+    {"markers cut by the ends of the parts and blocks the scan reads",
+     {20 * kBlock, Container::random,
+      {{kPart - 412 - 1, game_of(0)},
+       {4 * kBlock - 156 - 3, game_of(3)},
+       {12 * kBlock + kPart - 397 - 2, game_of(1)},
+       {19 * kBlock - 398 - 1, game_of(2)}}}},
     {"random bytes", {1 << 20, Container::random}},
     {"random bytes with a marker every few KiB",
      {1 << 20, Container::random,

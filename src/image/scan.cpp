@@ -14,13 +14,12 @@
 
 namespace {
 
-// The file is read in rounds of slices, each slice read and searched for
-// markers on a thread of its own, side by side: a slice large enough that
-// starting a thread costs little beside its copying and search, small
-// enough that the round stays in the cache to be classed.
-constexpr std::size_t kSlice = 1024 * 1024;
-constexpr int kSlices = 4;
-constexpr std::size_t kBlock = kSlice * kSlices;
+// The file is read a block at a time, each block in parts that are searched
+// for markers while the cache still holds them; a block is small enough to
+// stay in the cache while its candidates are classed. (Blocks read and
+// searched side by side on threads of their own gained nothing: the copy
+// from the system's cache is what a scan waits for.)
+constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::size_t kPart = 128 * 1024;
 // The bytes kept before each block: the candidates still waiting (a start
 // is settled once the scan has read kSettled bytes past it) read their
@@ -32,35 +31,43 @@ static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a wait
 
 constexpr unsigned char kNort[] = {'N', 'O', 'R', 'T'};
 constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
-// The markers that start among the count positions from data on (which
-// holds 3 bytes more), as their offsets from data, twice over and plus 1
-// for "SAVE", in order. The C library's memchr runs through a block as fast
-// as the memory gives it; it looks for the second byte of each marker, the
-// rest is checked where it stops.
-void find_markers(const unsigned char* data, std::size_t count, std::vector<std::int64_t>& found)
+// Positions looked at in one go before a closer look.
+constexpr std::size_t kStride = 64;
+
+// Whether a marker may start among the kStride positions from p on: the
+// first two bytes of "NORT" or "SAVE" there. Reads p[kStride]. A loop the
+// compiler makes into vector compares, as wide as the build allows.
+bool may_hold_marker(const unsigned char* p)
 {
-    const std::size_t first = found.size();
-    const auto find = [&](const unsigned char* marker, std::int64_t save) {
-        const std::size_t before = found.size();
-        const unsigned char* const end = data + count + 1;  // past the second byte of the last start
-        for (const unsigned char* at = data + 1; at < end;) {
-            const void* hit = std::memchr(at, marker[1], static_cast<std::size_t>(end - at));
-            if (!hit) break;
-            const unsigned char* second = static_cast<const unsigned char*>(hit);
-            if (second[-1] == marker[0] && second[1] == marker[2] && second[2] == marker[3])
-                found.push_back(2 * (second - 1 - data) + save);
-            at = second + 1;
-        }
-        return before;
-    };
-    find(kNort, 0);
-    const std::size_t saves = find(kSave, 1);
-    std::inplace_merge(found.begin() + static_cast<std::ptrdiff_t>(first), found.begin() + static_cast<std::ptrdiff_t>(saves),
-                       found.end());
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kStride; ++k) {
+        const unsigned char first = p[k], second = p[k + 1];
+        const unsigned char nort = static_cast<unsigned char>(-(first == 'N') & -(second == 'O'));
+        const unsigned char save = static_cast<unsigned char>(-(first == 'S') & -(second == 'A'));
+        any |= nort | save;
+    }
+    return any != 0;
 }
 
-// One slice of a round: read, then searched.
-struct Slice {
+// The markers that start among the count positions from data on (which
+// holds 3 bytes more), in order, as their offsets from data, twice over and
+// plus 1 for "SAVE".
+void find_markers(const unsigned char* data, std::size_t count, std::vector<std::int64_t>& found)
+{
+    const auto look_closer = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            if (std::memcmp(data + k, kNort, kMarkerSize) == 0) found.push_back(2 * static_cast<std::int64_t>(k));
+            if (std::memcmp(data + k, kSave, kMarkerSize) == 0) found.push_back(2 * static_cast<std::int64_t>(k) + 1);
+        }
+    };
+    std::size_t k = 0;
+    for (; k + kStride <= count; k += kStride)
+        if (may_hold_marker(data + k)) look_closer(k, k + kStride);
+    look_closer(k, count);
+}
+
+// A block as it is read and searched.
+struct BlockRead {
     os::File file = os::kNoFile;
     unsigned char* into = nullptr;
     std::int64_t at = 0;
@@ -69,31 +76,29 @@ struct Slice {
     std::vector<std::int64_t> markers;  // as find_markers gives them
 };
 
-void read_and_search(void* slices, int k)
+void read_and_search(BlockRead& block)
 {
-    Slice& slice = static_cast<Slice*>(slices)[k];
-    slice.got = 0;
-    slice.markers.clear();
-    // A part at a time, each searched while the cache still holds it. The
-    // last 3 positions of a part need bytes of the next; those of the slice
-    // the round looks at once every slice is read.
+    block.got = 0;
+    block.markers.clear();
+    // A part at a time. The last 3 positions of a part need bytes of the
+    // next; those of the block are looked at with the next block.
     std::size_t searched = 0;
-    while (slice.got < static_cast<std::int64_t>(kSlice)) {
-        const std::size_t part = std::min(kPart, kSlice - static_cast<std::size_t>(slice.got));
-        const std::int64_t got = os::read_at(slice.file, slice.into + slice.got, part, slice.at + slice.got);
+    while (block.got < static_cast<std::int64_t>(kBlock)) {
+        const std::size_t part = std::min(kPart, kBlock - static_cast<std::size_t>(block.got));
+        const std::int64_t got = os::read_at(block.file, block.into + block.got, part, block.at + block.got);
         if (got < 0) {
-            slice.error = errno;
-            slice.got = -1;
+            block.error = errno;
+            block.got = -1;
             return;
         }
         if (got == 0) break;
-        slice.got += got;
-        const std::size_t held = static_cast<std::size_t>(slice.got);
+        block.got += got;
+        const std::size_t held = static_cast<std::size_t>(block.got);
         if (held > searched + (kMarkerSize - 1)) {
-            const std::size_t before = slice.markers.size();
-            find_markers(slice.into + searched, held - (kMarkerSize - 1) - searched, slice.markers);
-            for (std::size_t m = before; m < slice.markers.size(); ++m)
-                slice.markers[m] += 2 * static_cast<std::int64_t>(searched);
+            const std::size_t before = block.markers.size();
+            find_markers(block.into + searched, held - (kMarkerSize - 1) - searched, block.markers);
+            for (std::size_t m = before; m < block.markers.size(); ++m)
+                block.markers[m] += 2 * static_cast<std::int64_t>(searched);
             searched = held - (kMarkerSize - 1);
         }
     }
@@ -225,67 +230,40 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     os::FileInfo info;
     if (os::describe(file, info)) totals.size = info.size;
 
-    // The bytes kept from before, then the round's slices: a marker cut by
-    // the end of a slice is found whole once the next one is read.
+    // The bytes kept from before, then the block: a marker cut by the end
+    // of a block is found whole at the start of the next.
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kKept + kBlock]);
-    unsigned char* const block = buffer.get() + kKept;
-    Slice slices[kSlices];
-    std::vector<std::int64_t> seams;  // markers across the ends of slices
-    std::size_t kept = 0;     // bytes before block
+    BlockRead block;
+    block.file = file;
+    block.into = buffer.get() + kKept;
+    std::vector<std::int64_t> carried_markers;
+    std::size_t kept = 0;     // bytes before the block
     std::size_t carried = 0;  // of them, the last positions not yet looked at
-    std::int64_t next = 0;    // file position of block[0]
     Scan scan(engines, report, totals, check);
     for (;;) {
-        // As many slices as the file has bytes left, so that a small file
-        // starts no thread.
-        const std::int64_t left = std::max<std::int64_t>(totals.size - next, 1);
-        const int count = static_cast<int>(std::min<std::int64_t>(kSlices, (left + kSlice - 1) / kSlice));
-        for (int k = 0; k < count; ++k) {
-            slices[k].file = file;
-            slices[k].into = block + k * kSlice;
-            slices[k].at = next + static_cast<std::int64_t>(k * kSlice);
+        read_and_search(block);
+        if (block.got < 0) {
+            totals.error = block.error;
+            break;
         }
-        os::run_side_by_side(count, read_and_search, slices);
-        // The bytes read in a row: a slice cut short by the end of the file
-        // ends the round.
-        std::size_t got = 0;
-        int used = 0;
-        for (; used < count; ++used) {
-            if (slices[used].got < 0) {
-                totals.error = slices[used].error;
-                break;
-            }
-            got += static_cast<std::size_t>(slices[used].got);
-            if (slices[used].got < static_cast<std::int64_t>(kSlice)) {
-                ++used;
-                break;
-            }
-        }
-        if (totals.failed()) break;
-        const unsigned char* data = block - kept;
-        const std::int64_t data_start = next - static_cast<std::int64_t>(kept);
+        const std::size_t got = static_cast<std::size_t>(block.got);
+        const unsigned char* data = block.into - kept;
+        const std::int64_t data_start = block.at - static_cast<std::int64_t>(kept);
         const std::size_t held = kept + got;
         if (got == 0) {
             scan.settle_all(data, data_start, held);
             break;
         }
         // Every position that has 3 bytes after it in what is held, in file
-        // order: those carried from before, each slice's and the seams after
-        // each slice.
+        // order: those carried from before, then the block's.
         const std::size_t last = held >= kMarkerSize - 1 ? held - (kMarkerSize - 1) : 0;
-        const auto seam = [&](std::size_t from, std::size_t to) {
-            seams.clear();
-            if (to > from) find_markers(data + from, to - from, seams);
-            scan.markers(seams, data_start + static_cast<std::int64_t>(from), data, data_start, held);
-        };
-        seam(kept - carried, std::min(kept, last));
-        for (int k = 0; k < used; ++k) {
-            const std::size_t begin = kept + k * kSlice, end = begin + static_cast<std::size_t>(slices[k].got);
-            scan.markers(slices[k].markers, data_start + static_cast<std::int64_t>(begin), data, data_start, held);
-            seam(std::max(begin, end >= kMarkerSize - 1 ? end - (kMarkerSize - 1) : 0), std::min(end, last));
-        }
-        carried = held - std::max(kept - carried, last);
-        next += static_cast<std::int64_t>(got);
+        const std::size_t from = kept - carried, to = std::min(kept, last);
+        carried_markers.clear();
+        if (to > from) find_markers(data + from, to - from, carried_markers);
+        scan.markers(carried_markers, data_start + static_cast<std::int64_t>(from), data, data_start, held);
+        scan.markers(block.markers, block.at, data, data_start, held);
+        carried = held - std::max(from, last);
+        block.at += block.got;
         scan.settle(data_start + static_cast<std::int64_t>(last), data, data_start, held);
         kept = std::min(held, kKept);
         std::memmove(buffer.get() + kKept - kept, data + held - kept, kept);

@@ -65,11 +65,6 @@ bool write_bytes(File file, const unsigned char* data, std::size_t size);
 bool describe(File file, FileInfo& info);
 bool describe(const std::string& name, FileInfo& info);
 
-// Runs work(context, k) for every k from 0 to count - 1, side by side on
-// threads of their own where the system can start them (one after another in
-// the calling thread where it cannot), and returns once all have ended.
-void run_side_by_side(int count, void (*work)(void* context, int k), void* context);
-
 File standard_output();
 File standard_error();
 // Whether the file is a terminal (a console), where a line may be redrawn.

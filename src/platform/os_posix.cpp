@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,40 +84,6 @@ bool describe(const std::string& name, FileInfo& info)
     if (::stat(name.c_str(), &status) != 0) return false;
     fill_info(status, info);
     return true;
-}
-
-namespace {
-
-struct Task {
-    void (*work)(void*, int);
-    void* context;
-    int k;
-};
-
-void* run_task(void* task)
-{
-    const Task& t = *static_cast<Task*>(task);
-    t.work(t.context, t.k);
-    return nullptr;
-}
-
-}  // namespace
-
-void run_side_by_side(int count, void (*work)(void* context, int k), void* context)
-{
-    constexpr int kMost = 16;
-    Task tasks[kMost];
-    pthread_t threads[kMost];
-    bool started[kMost] = {};
-    for (int k = 1; k < count && k < kMost; ++k) {
-        tasks[k] = Task{work, context, k};
-        started[k] = ::pthread_create(&threads[k], nullptr, run_task, &tasks[k]) == 0;
-    }
-    // The calling thread takes the first, and any that no thread could take.
-    for (int k = 0; k < count; ++k)
-        if (k == 0 || k >= kMost || !started[k]) work(context, k);
-    for (int k = 1; k < count && k < kMost; ++k)
-        if (started[k]) ::pthread_join(threads[k], nullptr);
 }
 
 File standard_output()

@@ -320,42 +320,6 @@ bool describe(const std::string& name, FileInfo& info)
     return described;
 }
 
-namespace {
-
-struct Task {
-    void (*work)(void*, int);
-    void* context;
-    int k;
-};
-
-DWORD WINAPI run_task(LPVOID task)
-{
-    const Task& t = *static_cast<Task*>(task);
-    t.work(t.context, t.k);
-    return 0;
-}
-
-}  // namespace
-
-void run_side_by_side(int count, void (*work)(void* context, int k), void* context)
-{
-    constexpr int kMost = 16;
-    Task tasks[kMost];
-    HANDLE threads[kMost] = {};
-    for (int k = 1; k < count && k < kMost; ++k) {
-        tasks[k] = Task{work, context, k};
-        threads[k] = ::CreateThread(nullptr, 0, run_task, &tasks[k], 0, nullptr);
-    }
-    // The calling thread takes the first, and any that no thread could take.
-    for (int k = 0; k < count; ++k)
-        if (k == 0 || k >= kMost || !threads[k]) work(context, k);
-    for (int k = 1; k < count && k < kMost; ++k)
-        if (threads[k]) {
-            ::WaitForSingleObject(threads[k], INFINITE);
-            ::CloseHandle(threads[k]);
-        }
-}
-
 File standard_output()
 {
     return file_of(::GetStdHandle(STD_OUTPUT_HANDLE));
