@@ -31,8 +31,9 @@ static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a wait
 
 constexpr unsigned char kNort[] = {'N', 'O', 'R', 'T'};
 constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
-// Positions looked at in one go before a closer look.
-constexpr std::size_t kStride = 64;
+// Positions looked at in one go before a closer look: in random bytes one
+// in about 130 such runs holds the first two bytes of a marker.
+constexpr std::size_t kStride = 256;
 
 // Whether a marker may start among the kStride positions from p on: the
 // first two bytes of "NORT" or "SAVE" there. Reads p[kStride]. A loop the
