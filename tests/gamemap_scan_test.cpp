@@ -485,6 +485,17 @@ TEST(Extract, NeverWritesOverAFile)
     EXPECT_EQ(run.out.rfind("wrote ./" + second + ": ", 0), 0u) << run.out;
 }
 
+// A folder that is not there: each image its message, status 2.
+TEST(Extract, AFolderThatIsNotThere)
+{
+    ScratchDir dir;
+    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)));
+    const RunResult run = run_gamemap({"gamemap", "--extract", "nodir", "c.bin"}, dir);
+    EXPECT_EQ(run.err, "gamemap: cannot create nodir/c@3.gam: No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 2);
+}
+
 // A file of 5 GiB, sparse, with an image near its end: found at its offset,
 // in the memory a scan of a 50 KB file takes, give or take the scan's own
 // buffers, whatever the size.

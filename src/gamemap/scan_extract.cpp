@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
 #include "gamemap/offsets.h"
 #include "image/read_handle.h"
@@ -37,9 +38,10 @@ void ImageExtraction::candidate(const Candidate& candidate)
     const std::string path =
         folder_ + (slash ? "" : "/") + stem_ + "@" + std::to_string(candidate.offset) + ".gam";
     if (!copy(path, candidate)) return;
-    out_.write("wrote " + path + ": engine " + std::to_string(candidate.engine) + " (" +
+    // Names escaped as in the maps, so that none can split the line.
+    out_.write("wrote " + json_text(path) + ": engine " + std::to_string(candidate.engine) + " (" +
                engines_.engines[candidate.engine].name + "), " + std::to_string(candidate.extent) +
-               " bytes from " + offset_text(candidate.offset) + " of " + file_name_ + "\n");
+               " bytes from " + offset_text(candidate.offset) + " of " + json_text(file_name_) + "\n");
 }
 
 // The extent through a read handle of its own, a block at a time.
