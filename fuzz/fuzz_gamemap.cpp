@@ -249,6 +249,15 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const TableMap
     }
     g_text->assign(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size());
     const std::string& text = g_text->path();
+    // A text whose bytes hold an engine marker where an engine puts one is
+    // taken for a game image, as gamemap tells the two apart.
+    {
+        EngineTable engines;
+        setupengines(engines);
+        ReadHandle handle;
+        if (!handle.open(text)) invariant_broken("cannot open the memory file");
+        if (map_tables(handle, engines).engine() >= 0) return;
+    }
     const Run text_graph = run({"gamemap", "-r", text});
     const Run text_rooms = run({"gamemap", "-rj", text});
     if (text_graph.status != 0 || text_rooms.status != 0) invariant_broken("the text of a whole image", text_graph.err);

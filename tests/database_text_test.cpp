@@ -89,14 +89,19 @@ nlohmann::json rooms_as_text_reads(const std::string& document)
 
 // Whether the image is whole, as gamemap maps it, and its vocabulary free
 // of double quotes, which a text cannot tell from the end of its texts.
-bool round_trips(const std::string& image, const ScratchDir& dir)
+TableMap map_of(const std::string& path)
 {
-    dir.write("image.gam", image);
     EngineTable engines;
     setupengines(engines);
     ReadHandle handle;
-    if (!handle.open(dir.file("image.gam"))) return false;
-    const TableMap map = map_tables(handle, engines);
+    if (!handle.open(path)) return {};
+    return map_tables(handle, engines);
+}
+
+bool round_trips(const std::string& image, const ScratchDir& dir)
+{
+    dir.write("image.gam", image);
+    const TableMap map = map_of(dir.file("image.gam"));
     if (!map.whole()) return false;
     for (const TableRow& row : map.rows) {
         const std::string name = row.table;
@@ -221,12 +226,25 @@ TEST(DatabaseText, TheRoomsOfEveryKeptImageComeBackFromItsText)
 {
     ScratchDir dir;
     int compared = 0;
+    int marked = 0;
     for (const std::string& path : kept_images()) {
         if (!round_trips(read_file(path), dir)) continue;
+        // gameconv writes over no file that holds a game image, as the
+        // text before may.
+        std::filesystem::remove(dir.file("text.txt"));
         ASSERT_EQ(run_gameconv({"gameconv", "image.gam", "text.txt"}, dir).status, 0) << path;
+        // A text whose room texts put an engine marker where an engine
+        // looks for one is a game image to gamemap.
+        if (map_of(dir.file("text.txt")).engine() >= 0) {
+            dir.write("game.txt", dir.read("text.txt"));
+            EXPECT_EQ(run_gamemap({"gamemap", "-s", "game.txt"}, dir).out.find("database text"), std::string::npos);
+            ++marked;
+            continue;
+        }
         expect_same_rooms(dir, dir.read("text.txt"), path);
         ++compared;
     }
+    EXPECT_GE(marked, 1);
     // The corpus and the example hold whole images: the test compares some.
     EXPECT_GE(compared, 10);
 }
