@@ -57,7 +57,12 @@ build() {  # build DIR CMAKE-OPTIONS...
 }
 seeds_dir=build-fuzz
 kept() {  # the kept inputs of a target, one folder a line
-  if [ "$1" = database_text ]; then echo "$seeds_dir/text-seeds"; else echo fuzz/corpus; fi
+  # gamemap maps texts too, so it starts from both kinds of seed.
+  case "$1" in
+    database_text) echo "$seeds_dir/text-seeds" ;;
+    gamemap) echo fuzz/corpus; echo "$seeds_dir/text-seeds" ;;
+    *) echo fuzz/corpus ;;
+  esac
   [ -d "fuzz/found/$1" ] && echo "fuzz/found/$1"
   return 0
 }
@@ -138,12 +143,14 @@ case "$mode" in
       # starts from the seeds and the earlier finds, and the seeds' copies
       # go again afterwards.
       mkdir -p "fuzz/found/$t"
-      seeds=$(kept "$t" | head -n 1)
-      cp -n "$seeds"/* "fuzz/found/$t"/
+      seeds=$(kept "$t" | grep -v '^fuzz/found/')
+      for dir in $seeds; do cp -n "$dir"/* "fuzz/found/$t"/; done
       # shellcheck disable=SC2046
       "build-fuzz/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -merge=1 "fuzz/found/$t" "build-fuzz/long-$t" \
         >"build-fuzz/merge-$t.log" 2>&1
-      for seed in "$seeds"/*; do rm -f "fuzz/found/$t/$(basename "$seed")"; done
+      for dir in $seeds; do
+        for seed in "$dir"/*; do rm -f "fuzz/found/$t/$(basename "$seed")"; done
+      done
       echo "$t: $(ls "fuzz/found/$t" | wc -l) inputs kept in fuzz/found/$t"
     done
     ls build-fuzz/finds/ 2>/dev/null | head
