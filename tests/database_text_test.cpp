@@ -476,4 +476,29 @@ TEST(DatabaseText, SummariesMixImagesAndTexts)
     EXPECT_EQ(lines[1]["first not whole"]["block"], "rooms");
 }
 
+// Images and texts in one run: each text map under its header, one JSON
+// array, one digraph each; the status the highest of them.
+TEST(DatabaseText, OneRunMapsImagesAndTextsInTurn)
+{
+    ScratchDir dir;
+    dir.write("a.gam", image::build_image(samples::worked_example()));
+    dir.write("b.txt", samples::worked_example_text);
+    dir.write("c.txt", with_line(30, " x \n"));
+    const RunResult maps = run_gamemap({"gamemap", "a.gam", "b.txt", "c.txt"}, dir);
+    EXPECT_EQ(maps.status, 1);
+    EXPECT_EQ(maps.out.find("==> a.gam <==\nfile        a.gam"), 0u) << maps.out;
+    EXPECT_NE(maps.out.find("whole       yes\n\n==> b.txt <==\nfile        b.txt"), std::string::npos) << maps.out;
+    EXPECT_NE(maps.out.find("whole       yes\n\n==> c.txt <==\nfile        c.txt"), std::string::npos) << maps.out;
+    const RunResult json = run_gamemap({"gamemap", "-j", "a.gam", "b.txt", "c.txt"}, dir);
+    const nlohmann::json documents = nlohmann::json::parse(json.out);
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_FALSE(documents[0].contains("kind"));
+    EXPECT_EQ(documents[1]["kind"], "database text");
+    EXPECT_EQ(documents[2]["fault"]["line"], 30);
+    const RunResult graphs = run_gamemap({"gamemap", "-r", "b.txt", "a.gam"}, dir);
+    EXPECT_EQ(graphs.status, 0);
+    EXPECT_EQ(graphs.out.find("// rooms of b.txt (database text)\n"), 0u);
+    EXPECT_NE(graphs.out.find("}\n// rooms of a.gam (engine 0, Velmoran)\n"), std::string::npos) << graphs.out;
+}
+
 }  // namespace
