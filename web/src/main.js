@@ -25,7 +25,7 @@ import { clearInside, holdsImagesInside, scanInside } from './images_inside.js';
 // by side (worker_client.js).
 const jobs = {
   mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables', lane: 'map' },
-  mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables', lane: 'map' },
+  mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables', lane: 'map-text' },
   roomsDot: { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms', lane: 'rooms' },
   roomsJson: { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms',
                lane: 'room-json' },
@@ -133,8 +133,11 @@ function start(list) {
       if (result.job === 'map-json') {
         const more = roomJobs().filter((job) => !list.includes(job) && !results[job.name]);
         if (more.length > 0) runAlso(more);
-      } else if (result.job === 'map-text') {
-        results.map = showMap(results['map-json'], result, file.name);
+      }
+      // The two maps come in either order.
+      const maps = result.job === 'map-json' || result.job === 'map-text';
+      if (maps && results['map-json'] && results['map-text']) {
+        results.map = showMap(results['map-json'], results['map-text'], file.name);
         showEngine(results.map);
         offerOptions(!isDatabaseText(results.map));
         showRoomsIfReady(views);

@@ -12,9 +12,9 @@ const sourceUrl = (source) => URL.createObjectURL(new Blob([source], { type: 'te
 const workerUrl = sourceUrl(workerSource);
 const readerUrl = sourceUrl(readerSource);
 
-// As many as a first choice runs side by side: the conversion, the table
-// map, the room graph and the room JSON.
-const kSpareWorkers = 4;
+// As many as a first choice runs side by side: the conversion, the JSON
+// and the text maps, the room graph and the room JSON.
+const kSpareWorkers = 5;
 const spares = { workers: [], readers: [] };
 const take = (list, url) => list.shift() || new Worker(url);
 export const readers = readerCount(navigator.hardwareConcurrency);
