@@ -164,6 +164,44 @@ TEST(ReadHandle, AnEndFoundByReadingLeavesNoStaleByte)
     }
 }
 
+// A read that ends before the position it was for (a file cut short after
+// it was opened) has already filled the buffer with the bytes it did read:
+// a later read back inside the block held before reads the file again,
+// never those bytes as if they were the old block's.
+TEST(ReadHandle, AShortReadLeavesNoByteOfAnotherBlock)
+{
+    constexpr std::int64_t kMiB = 1 << 20;
+    const struct {
+        const char* shows;
+        std::int64_t cut_to;  // inside a block after the first
+        std::int64_t past;    // read after the cut, beyond the new end
+        std::int64_t back;    // then read here, in the first block, where
+                              // the short read put its bytes in the buffer
+    } cases[] = {
+        {"back at the first byte", kMiB + 10, kMiB + 100, 0},
+        {"back at the last byte the short read gave", kMiB + 10, kMiB + 100, 9},
+        {"a read just at the new end", kMiB + 1, kMiB + 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        const std::string path = dir.file("f");
+        // Bytes that tell the first MiB from the rest.
+        dir.write("f", std::string(kMiB, 'a') + std::string(2 * kMiB, 'b'));
+        ReadHandle handle;
+        ASSERT_TRUE(handle.open(path));
+        ASSERT_EQ(handle.read_byte(), 'a');
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.cut_to));
+        ASSERT_TRUE(handle.seek(c.past));
+        EXPECT_EQ(handle.read_byte(), -1);
+        EXPECT_TRUE(handle.met_end());
+        ASSERT_TRUE(handle.seek(c.back));
+        EXPECT_EQ(handle.read_byte(), 'a');
+        EXPECT_EQ(handle.tell(), c.back + 1);
+        EXPECT_FALSE(handle.read_failed());
+    }
+}
+
 TEST(ReadHandle, OpeningAMissingFileFails)
 {
     ScratchDir dir;

@@ -93,15 +93,18 @@ bool ReadHandle::fill()
     const std::int64_t start = pos_ - pos_ % kBlockSize;
     const std::int64_t got = os::read_at(file_, buffer_.get(), kBlockSize, start);
     if (got < 0 && read_error_ == 0) read_error_ = errno;
+    // The buffer holds what this read gave, however short, and nothing of
+    // the block it held before: the block says so even when the read ends
+    // before the position.
+    block_ = buffer_.get();
+    block_start_ = start;
+    block_end_ = start + (got > 0 ? got : 0);
     if (got <= pos_ - start) {
         // A file that ends here (or cannot be read on from here) ends here
         // for every later read too: no system call per byte beyond the end.
         size_ = got > 0 ? start + got : pos_;
         return at_end();
     }
-    block_ = buffer_.get();
-    block_start_ = start;
-    block_end_ = start + got;
     return true;
 }
 
