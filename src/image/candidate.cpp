@@ -39,10 +39,7 @@ std::int64_t room_texts_start(ReadHandle& handle, GameImage& image)
     if (!find_data(image)) return -1;
     if (image.engine == 2) {
         handle.seek(image.action_offset);
-        for (std::int64_t r = 0; r < stored_actions(image); ++r) {
-            read_packed_action(handle);
-            if (handle.met_end()) return -1;
-        }
+        if (!skip_packed_actions(handle, stored_actions(image))) return -1;
         place_tables(image, handle.tell());
     }
     if (image.verb_offset < 0 || image.room_offset > handle.size()) return -1;

@@ -1,5 +1,7 @@
 #include "image/packed_action.h"
 
+#include <algorithm>
+
 #include "image/read_handle.h"
 
 PackedAction read_packed_action(ReadHandle& handle)
@@ -18,4 +20,29 @@ PackedAction read_packed_action(ReadHandle& handle)
         action.stored_size += 2;
     }
     return action;
+}
+
+bool skip_packed_actions(ReadHandle& handle, std::int64_t count)
+{
+    for (std::int64_t r = 0; r < count; ++r) {
+        const std::int64_t start = handle.tell();
+        handle.seek(start + 2);
+        const int counts = handle.read_byte();
+        if (counts < 0 && !handle.met_end()) {
+            // A failed read: the records read as at the end, word by word.
+            handle.seek(start);
+            for (; r < count; ++r) {
+                read_packed_action(handle);
+                if (handle.met_end()) return false;
+            }
+            return true;
+        }
+        if (counts < 0) return false;
+        const int first = std::min(counts & 0x1F, PackedAction::kFirstGroupSlots);
+        const int second = std::min((counts & 0xE0) >> 5, PackedAction::kSecondGroupSlots);
+        const std::int64_t end = start + 3 + 2 * (first + second);
+        if (end > handle.size()) return false;
+        handle.seek(end);
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class ReadHandle;
 
 // Engine 2's packed action record, as read: a leading word, a count byte
@@ -19,3 +21,8 @@ struct PackedAction {
 };
 
 PackedAction read_packed_action(ReadHandle& handle);
+
+// Moves the handle over count records as read_packed_action reads them,
+// reading only their count bytes; false when one of them meets the end of
+// the file (the handle is then where that one starts or beyond).
+bool skip_packed_actions(ReadHandle& handle, std::int64_t count);
