@@ -31,23 +31,43 @@ static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a wait
 
 constexpr unsigned char kNort[] = {'N', 'O', 'R', 'T'};
 constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
-// Positions looked at in one go before a closer look: in random bytes one
-// in about 130 such runs holds the first two bytes of a marker.
+// Bytes looked at in one go before a closer look: in random bytes one in
+// about 130 such runs holds a pair the test below looks for.
 constexpr std::size_t kStride = 256;
 
-// Whether a marker may start among the kStride positions from p on: the
-// first two bytes of "NORT" or "SAVE" there. Reads p[kStride]. A loop the
-// compiler makes into vector compares, as wide as the build allows.
+// Eight 16-bit words, which g++ and clang make into vector compares as wide
+// as the build allows (and into plain ones where it allows none).
+using Words = std::uint16_t __attribute__((vector_size(16)));
+constexpr std::size_t kWordsSize = sizeof(Words);
+
+constexpr std::uint16_t pair_word(unsigned char first, unsigned char second)
+{
+    return static_cast<std::uint16_t>(first | second << 8);
+}
+
+// Whether a marker may start among the positions p - 1 to p + kStride - 2:
+// a marker at an even distance from p holds "NO" or "SA" in a pair of bytes
+// at an even distance, one at an odd distance "OR" or "AV", so the pairs at
+// even distances are all there is to look at. Reads p[0] to p[kStride - 1].
 bool may_hold_marker(const unsigned char* p)
 {
-    unsigned char any = 0;
-    for (std::size_t k = 0; k < kStride; ++k) {
-        const unsigned char first = p[k], second = p[k + 1];
-        const unsigned char nort = static_cast<unsigned char>(-(first == 'N') & -(second == 'O'));
-        const unsigned char save = static_cast<unsigned char>(-(first == 'S') & -(second == 'A'));
-        any |= nort | save;
+    // The words as the bytes lie, low byte first.
+    Words nort_even, nort_odd, save_even, save_odd;
+    for (std::size_t k = 0; k < kWordsSize / 2; ++k) {
+        nort_even[k] = pair_word('N', 'O');
+        nort_odd[k] = pair_word('O', 'R');
+        save_even[k] = pair_word('S', 'A');
+        save_odd[k] = pair_word('A', 'V');
     }
-    return any != 0;
+    Words any = {};
+    for (std::size_t k = 0; k < kStride; k += kWordsSize) {
+        Words w;
+        std::memcpy(&w, p + k, kWordsSize);
+        any |= reinterpret_cast<Words>((w == nort_even) | (w == nort_odd) | (w == save_even) | (w == save_odd));
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 // The markers that start among the count positions from data on (which
@@ -61,10 +81,13 @@ void find_markers(const unsigned char* data, std::size_t count, std::vector<std:
             if (std::memcmp(data + k, kSave, kMarkerSize) == 0) found.push_back(2 * static_cast<std::int64_t>(k) + 1);
         }
     };
+    // The run of bytes from k on tells of the positions k - 1 to
+    // k + kStride - 2; the positions left after the last whole run are
+    // looked at one by one.
     std::size_t k = 0;
     for (; k + kStride <= count; k += kStride)
-        if (may_hold_marker(data + k)) look_closer(k, k + kStride);
-    look_closer(k, count);
+        if (may_hold_marker(data + k)) look_closer(k == 0 ? 0 : k - 1, k + kStride - 1);
+    look_closer(k == 0 ? 0 : k - 1, count);
 }
 
 // A block as it is read and searched.
