@@ -14,20 +14,30 @@
 
 namespace {
 
-// The file is read a block at a time, each block in parts that are searched
-// for markers while the cache still holds them; a block is small enough to
-// stay in the cache while its candidates are classed. (Blocks read and
-// searched side by side on threads of their own gained nothing: the copy
-// from the system's cache is what a scan waits for.)
-constexpr std::size_t kBlock = 256 * 1024;
-constexpr std::size_t kPart = 128 * 1024;
-// The bytes kept before each block: the candidates still waiting (a start
-// is settled once the scan has read kSettled bytes past it) read their
-// markers and header out of the bytes kept, without a system call.
-// (Ostrabane's marker lies 7269 bytes on, its header ends 8268 bytes on.)
+// The file is read in turns of a few blocks, each turn on a thread of its
+// own, a few turns side by side: the copy from the system's cache, the
+// search for markers and the classing of the candidates they give are what
+// a scan waits for, and each turn does all three while its block is still
+// in the cache. The calling thread then goes over the turns in the order of
+// the file, for what only that order tells (which start waits for which
+// marker, which image lies in which). A block is small enough to stay in
+// the cache; a turn large enough that the threads seldom wait for each
+// other.
+constexpr std::size_t kBlock = 512 * 1024;
+constexpr std::int64_t kBlocksPerTurn = 4;
+constexpr std::int64_t kTurn = kBlocksPerTurn * static_cast<std::int64_t>(kBlock);
+constexpr int kThreads = 4;
+// The candidates a turn classes at most; in a file thick with markers the
+// calling thread classes the rest, so that memory stays as it is.
+constexpr std::size_t kClassedInTurn = 4096;
+// The bytes read before each block as well: a marker cut by the start of a
+// block is found whole there, and the header of a start before it is read
+// out of the block, without a system call. (Ostrabane's marker lies 7269
+// bytes on, its header ends 8268 bytes on.) A start is settled once the
+// scan has searched kSettled bytes past it: no later marker can give it.
 constexpr std::int64_t kSettled = 9 * 1024;
 constexpr std::size_t kKept = 16 * 1024;
-static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a waiting start lies in the bytes kept");
+static_assert(kSettled + kMarkerSize < static_cast<std::int64_t>(kKept), "a start lies in the bytes kept");
 
 constexpr unsigned char kNort[] = {'N', 'O', 'R', 'T'};
 constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
@@ -90,43 +100,93 @@ void find_markers(const unsigned char* data, std::size_t count, std::vector<std:
     look_closer(k == 0 ? 0 : k - 1, count);
 }
 
-// A block as it is read and searched.
-struct BlockRead {
-    os::File file = os::kNoFile;
-    unsigned char* into = nullptr;
-    std::int64_t at = 0;
-    std::int64_t got = 0;  // bytes read; -1 when the read failed
-    int error = 0;
-    std::vector<std::int64_t> markers;  // as find_markers gives them
+// The starts a marker at position at gives, as Scan::marker waits for them.
+template <typename Start>
+void starts_of(std::int64_t at, bool save, const EngineTable& engines, Start start)
+{
+    if (save) {
+        start(at - engines.engines[kRefusedEngine].id_start);
+        return;
+    }
+    for (int e = 0; e < engines.no_engines; ++e) start(at - engines.engines[e].id_start);
+}
+
+// What one turn found: its markers, in order, as file positions twice over
+// and plus 1 for "SAVE", and the candidates they give, classed.
+struct Turn {
+    std::vector<std::int64_t> markers;
+    std::map<std::int64_t, Candidate> classed;
+    // Where the search stopped: no marker starts before it but those found.
+    std::int64_t searched = 0;
+    bool ended = false;  // the file ends in the turn
+    int error = 0;       // errno when a read failed
 };
 
-void read_and_search(BlockRead& block)
-{
-    block.got = 0;
-    block.markers.clear();
-    // A part at a time. The last 3 positions of a part need bytes of the
-    // next; those of the block are looked at with the next block.
-    std::size_t searched = 0;
-    while (block.got < static_cast<std::int64_t>(kBlock)) {
-        const std::size_t part = std::min(kPart, kBlock - static_cast<std::size_t>(block.got));
-        const std::int64_t got = os::read_at(block.file, block.into + block.got, part, block.at + block.got);
-        if (got < 0) {
-            block.error = errno;
-            block.got = -1;
-            return;
+// A thread's own reading: a block with the kKept bytes before it (fewer at
+// the start of the file), and a handle for classing out of it.
+class TurnReader {
+public:
+    TurnReader(const std::string& name, os::File file, const EngineTable& engines)
+        : file_(file), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
+    {
+        handle_.open(name);
+    }
+
+    ReadHandle& handle() { return handle_; }
+
+    void read(std::int64_t at, Turn& turn)
+    {
+        turn.markers.clear();
+        turn.classed.clear();
+        turn.ended = false;
+        turn.error = 0;
+        turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
+        for (std::int64_t b = 0; b < kBlocksPerTurn && !turn.ended && turn.error == 0; ++b)
+            read_block(at + b * static_cast<std::int64_t>(kBlock), turn);
+    }
+
+private:
+    void read_block(std::int64_t at, Turn& turn)
+    {
+        const std::size_t kept = static_cast<std::size_t>(std::min<std::int64_t>(at, kKept));
+        const std::int64_t start = at - static_cast<std::int64_t>(kept);
+        std::size_t held = 0;
+        while (held < kept + kBlock) {
+            const std::int64_t got = os::read_at(file_, bytes_.get() + held, kept + kBlock - held,
+                                                 start + static_cast<std::int64_t>(held));
+            if (got < 0) {
+                turn.error = errno;
+                return;
+            }
+            if (got == 0) break;
+            held += static_cast<std::size_t>(got);
         }
-        if (got == 0) break;
-        block.got += got;
-        const std::size_t held = static_cast<std::size_t>(block.got);
-        if (held > searched + (kMarkerSize - 1)) {
-            const std::size_t before = block.markers.size();
-            find_markers(block.into + searched, held - (kMarkerSize - 1) - searched, block.markers);
-            for (std::size_t m = before; m < block.markers.size(); ++m)
-                block.markers[m] += 2 * static_cast<std::int64_t>(searched);
-            searched = held - (kMarkerSize - 1);
+        turn.ended = held < kept + kBlock;
+        // Every position that has 3 bytes after it in the block, from where
+        // the search stopped on.
+        const std::size_t from = static_cast<std::size_t>(turn.searched - start);
+        const std::size_t first = turn.markers.size();
+        if (held > from + (kMarkerSize - 1)) {
+            find_markers(bytes_.get() + from, held - (kMarkerSize - 1) - from, turn.markers);
+            turn.searched = start + static_cast<std::int64_t>(held - (kMarkerSize - 1));
+        }
+        handle_.view(bytes_.get(), start, held);
+        for (std::size_t m = first; m < turn.markers.size(); ++m) {
+            std::int64_t& marker = turn.markers[m];
+            marker += 2 * (start + static_cast<std::int64_t>(from));
+            starts_of(marker / 2, marker % 2 != 0, engines_, [&](std::int64_t offset) {
+                if (offset < 0 || turn.classed.size() >= kClassedInTurn || turn.classed.count(offset)) return;
+                turn.classed.emplace(offset, class_candidate(handle_, offset, engines_));
+                handle_.view(bytes_.get(), start, held);
+            });
         }
     }
-}
+
+    os::File file_;
+    const EngineTable& engines_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    ReadHandle handle_;
+};
 
 class Scan {
 public:
@@ -135,53 +195,65 @@ public:
     {
     }
 
-    // A marker at position at, in file order: every start that no later
-    // marker can give is classed first, out of the bytes from start on.
-    void marker(std::int64_t at, bool save, const unsigned char* data, std::int64_t start, std::size_t size)
+    // The markers a turn found, in file order: every start that no later
+    // marker can give is classed first. False once the file has ended or
+    // could not be read.
+    bool take(Turn& turn)
     {
-        settle(at, data, start, size);
-        if (save) return wait(at - engines_.engines[kRefusedEngine].id_start);
-        for (int e = 0; e < engines_.no_engines; ++e) wait(at - engines_.engines[e].id_start);
+        for (std::int64_t m : turn.markers) {
+            const std::int64_t at = m / 2;
+            settle(at, turn);
+            starts_of(at, m % 2 != 0, engines_, [&](std::int64_t offset) {
+                if (offset >= 0) waiting_.insert(offset);
+            });
+        }
+        if (turn.error != 0) {
+            totals_.error = turn.error;
+            return false;
+        }
+        if (turn.ended) {
+            settle(std::numeric_limits<std::int64_t>::max() - kSettled, turn);
+            return false;
+        }
+        settle(turn.searched, turn);
+        return true;
     }
 
-    // The markers found at the offsets from position from on.
-    void markers(const std::vector<std::int64_t>& found, std::int64_t from, const unsigned char* data,
-                 std::int64_t start, std::size_t size)
-    {
-        for (std::int64_t m : found) marker(from + m / 2, m % 2 != 0, data, start, size);
-    }
-
+private:
     // Classes every waiting start that no marker from position frontier on
-    // can give, reading them out of the bytes from start on.
-    void settle(std::int64_t frontier, const unsigned char* data, std::int64_t start, std::size_t size)
+    // can give.
+    void settle(std::int64_t frontier, Turn& turn)
     {
         while (!waiting_.empty() && *waiting_.begin() + kSettled <= frontier) {
-            classify(*waiting_.begin(), data, start, size);
+            classify(*waiting_.begin(), turn);
             waiting_.erase(waiting_.begin());
         }
     }
 
-    void settle_all(const unsigned char* data, std::int64_t start, std::size_t size)
+    // The class of the start at offset: as a turn found it (the turn before
+    // the one being taken may have, when a marker of each gives it), else
+    // read here.
+    Candidate class_of(std::int64_t offset, Turn& turn)
     {
-        settle(std::numeric_limits<std::int64_t>::max() - kSettled, data, start, size);
+        for (std::map<std::int64_t, Candidate>* classed : {&turn.classed, &earlier_}) {
+            const auto found = classed->find(offset);
+            if (found == classed->end()) continue;
+            Candidate candidate = std::move(found->second);
+            classed->erase(found);
+            return candidate;
+        }
+        return class_candidate(check_, offset, engines_);
     }
 
-private:
-    void wait(std::int64_t offset)
-    {
-        if (offset >= 0) waiting_.insert(offset);
-    }
-
-    void classify(std::int64_t offset, const unsigned char* data, std::int64_t start, std::size_t size)
+    void classify(std::int64_t offset, Turn& turn)
     {
         Candidate candidate;
         if (const auto decided = decided_.find(offset); decided != decided_.end()) {
             candidate = decided->second;
             decided_.erase(decided);
         } else {
-            check_.view(data, start, size);
-            candidate = class_candidate(check_, offset, engines_);
-            share_marker(candidate, data, start, size);
+            candidate = class_of(offset, turn);
+            share_marker(candidate, turn);
         }
         switch (candidate.kind) {
         case CandidateClass::game: {
@@ -205,14 +277,13 @@ private:
     // pass. Of the games that one marker gives, the one whose texts hold the
     // most is the game (the first of them when they hold as much); the other
     // starts are classed at once, and reported in their turn.
-    void share_marker(Candidate& candidate, const unsigned char* data, std::int64_t start, std::size_t size)
+    void share_marker(Candidate& candidate, Turn& turn)
     {
         const std::int64_t marker = candidate.marker(engines_);
         for (int e = 0; e < engines_.no_engines && candidate.kind == CandidateClass::game; ++e) {
             const std::int64_t other = marker - engines_.engines[e].id_start;
             if (other <= candidate.offset || !waiting_.count(other) || decided_.count(other)) continue;
-            check_.view(data, start, size);
-            Candidate rival = class_candidate(check_, other, engines_);
+            Candidate rival = class_of(other, turn);
             if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) {
                 if (rival.text_bytes > candidate.text_bytes)
                     lose(candidate, rival);
@@ -230,6 +301,18 @@ private:
         loser.reason = "its marker is that of the game image at " + std::to_string(winner.offset);
     }
 
+public:
+    // The candidates a turn classed that are still waiting when the next
+    // turn is taken.
+    void keep_for_next(Turn& turn)
+    {
+        earlier_.clear();
+        for (auto& [offset, candidate] : turn.classed)
+            if (waiting_.count(offset)) earlier_.emplace(offset, std::move(candidate));
+        turn.classed.clear();
+    }
+
+private:
     const EngineTable& engines_;
     CandidateReport& report_;
     ScanTotals& totals_;
@@ -237,6 +320,7 @@ private:
     std::set<std::int64_t> waiting_;
     std::map<std::int64_t, std::int64_t> open_;  // found images by start: their ends
     std::map<std::int64_t, Candidate> decided_;  // starts classed before their turn
+    std::map<std::int64_t, Candidate> earlier_;  // classed by the turn before
 };
 
 }  // namespace
@@ -253,45 +337,33 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     }
     os::FileInfo info;
     if (os::describe(file, info)) totals.size = info.size;
+    os::expect_reading_in_order(file);
 
-    // The bytes kept from before, then the block: a marker cut by the end
-    // of a block is found whole at the start of the next.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kKept + kBlock]);
-    BlockRead block;
-    block.file = file;
-    block.into = buffer.get() + kKept;
-    std::vector<std::int64_t> carried_markers;
-    std::size_t kept = 0;     // bytes before the block
-    std::size_t carried = 0;  // of them, the last positions not yet looked at
+    // Each round every thread reads the next turn in line, into one of two
+    // sets of turns, while thread 0 first takes, in order, the turns read in
+    // the round before.
     Scan scan(engines, report, totals, check);
-    for (;;) {
-        read_and_search(block);
-        if (block.got < 0) {
-            totals.error = block.error;
-            break;
+    std::vector<std::unique_ptr<TurnReader>> readers;
+    for (int k = 0; k < kThreads; ++k) readers.emplace_back(new TurnReader(name, file, engines));
+    std::vector<Turn> turns(2 * kThreads);
+    std::vector<std::int64_t> round(kThreads, 0);
+    os::run_in_rounds(kThreads, [&](int member, int members) {
+        const std::int64_t r = round[static_cast<std::size_t>(member)]++;
+        const auto turn = [&](std::int64_t of_round, int reader) -> Turn& {
+            return turns[static_cast<std::size_t>((of_round % 2) * members + reader)];
+        };
+        if (member == 0 && r > 0) {
+            for (int reader = 0; reader < members; ++reader) {
+                Turn& taken = turn(r - 1, reader);
+                if (!scan.take(taken)) return false;
+                scan.keep_for_next(taken);
+            }
         }
-        const std::size_t got = static_cast<std::size_t>(block.got);
-        const unsigned char* data = block.into - kept;
-        const std::int64_t data_start = block.at - static_cast<std::int64_t>(kept);
-        const std::size_t held = kept + got;
-        if (got == 0) {
-            scan.settle_all(data, data_start, held);
-            break;
-        }
-        // Every position that has 3 bytes after it in what is held, in file
-        // order: those carried from before, then the block's.
-        const std::size_t last = held >= kMarkerSize - 1 ? held - (kMarkerSize - 1) : 0;
-        const std::size_t from = kept - carried, to = std::min(kept, last);
-        carried_markers.clear();
-        if (to > from) find_markers(data + from, to - from, carried_markers);
-        scan.markers(carried_markers, data_start + static_cast<std::int64_t>(from), data, data_start, held);
-        scan.markers(block.markers, block.at, data, data_start, held);
-        carried = held - std::max(from, last);
-        block.at += block.got;
-        scan.settle(data_start + static_cast<std::int64_t>(last), data, data_start, held);
-        kept = std::min(held, kKept);
-        std::memmove(buffer.get() + kKept - kept, data + held - kept, kept);
-    }
+        readers[static_cast<std::size_t>(member)]->read((r * members + member) * kTurn, turn(r, member));
+        return true;
+    });
+    for (const auto& reader : readers)
+        if (!totals.failed() && reader->handle().read_failed()) totals.error = reader->handle().read_error();
     if (!totals.failed() && check.read_failed()) totals.error = check.read_error();
     os::close(file);
     return totals;

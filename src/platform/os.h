@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ bool write_text(File file, const char* data, std::size_t size);
 // Writes all of data byte for byte, with no text mode. False when any of it
 // failed.
 bool write_bytes(File file, const unsigned char* data, std::size_t size);
+
+// Tells the system that the file will be read front to back, so that it
+// reads ahead. Only a hint: nothing changes where the system takes none.
+void expect_reading_in_order(File file);
+
+// Work shared by threads in rounds: work(member) runs on every member at
+// once, member 0 on the calling thread, and a round begins on all of them
+// only once the round before has ended on all. The rounds end with the one
+// in which member 0 returns false. There are at most the members wanted:
+// fewer where the machine runs fewer threads side by side, one alone where
+// the program runs on one thread (as the page does), and then work(0) is
+// all that runs. Returns how many members there were.
+int run_in_rounds(int wanted, const std::function<bool(int member, int members)>& work);
 
 bool describe(File file, FileInfo& info);
 bool describe(const std::string& name, FileInfo& info);

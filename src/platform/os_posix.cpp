@@ -1,8 +1,13 @@
 #include "platform/os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +55,80 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
         got = ::pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     return got;
+}
+
+void expect_reading_in_order(File file)
+{
+    ::posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+namespace {
+
+// Where the members of a round wait for the others; member 0's answer
+// travels with the round, so that every member learns it even when member
+// 0 has gone on to the next.
+class RoundEnd {
+public:
+    explicit RoundEnd(int members) : members_(members) {}
+
+    bool arrive(int member, bool more)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (member == 0) more_ = more;
+        const long round = round_;
+        if (++arrived_ == members_) {
+            arrived_ = 0;
+            decided_ = more_;
+            ++round_;
+            ended_.notify_all();
+        } else {
+            ended_.wait(lock, [&] { return round_ != round; });
+        }
+        return decided_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    const int members_;
+    int arrived_ = 0;
+    long round_ = 0;
+    bool more_ = false;
+    bool decided_ = false;
+};
+
+int members_side_by_side(int wanted)
+{
+#ifdef __EMSCRIPTEN__
+    // The page's module runs on the worker's one thread.
+    (void)wanted;
+    return 1;
+#else
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, std::min(wanted, machine));
+#endif
+}
+
+}  // namespace
+
+int run_in_rounds(int wanted, const std::function<bool(int member, int members)>& work)
+{
+    const int members = members_side_by_side(wanted);
+    if (members == 1) {
+        while (work(0, 1)) {
+        }
+        return 1;
+    }
+    RoundEnd end(members);
+    const auto member = [&](int m) {
+        while (end.arrive(m, work(m, members))) {
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int m = 1; m < members; ++m) threads.emplace_back(member, m);
+    member(0);
+    for (std::thread& thread : threads) thread.join();
+    return members;
 }
 
 bool write_text(File file, const char* data, std::size_t size)

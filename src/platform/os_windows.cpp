@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -258,6 +259,107 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
 
 // Text mode as the C runtime has it: each LF goes out as CR LF, every other
 // byte as it is.
+// Windows reads ahead what is read in order without being told.
+void expect_reading_in_order(File) {}
+
+namespace {
+
+// Where the members of a round wait for the others; member 0's answer
+// travels with the round, so that every member learns it even when member
+// 0 has gone on to the next.
+class RoundEnd {
+public:
+    explicit RoundEnd(int members) : members_(members)
+    {
+        ::InitializeSRWLock(&lock_);
+        ::InitializeConditionVariable(&ended_);
+    }
+
+    bool arrive(int member, bool more)
+    {
+        ::AcquireSRWLockExclusive(&lock_);
+        if (member == 0) more_ = more;
+        const long round = round_;
+        if (++arrived_ == members_) {
+            arrived_ = 0;
+            decided_ = more_;
+            ++round_;
+            ::WakeAllConditionVariable(&ended_);
+        } else {
+            while (round_ == round) ::SleepConditionVariableSRW(&ended_, &lock_, INFINITE, 0);
+        }
+        const bool decided = decided_;
+        ::ReleaseSRWLockExclusive(&lock_);
+        return decided;
+    }
+
+private:
+    SRWLOCK lock_;
+    CONDITION_VARIABLE ended_;
+    const int members_;
+    int arrived_ = 0;
+    long round_ = 0;
+    bool more_ = false;
+    bool decided_ = false;
+};
+
+struct Member {
+    const std::function<bool(int, int)>* work;
+    RoundEnd* end;
+    int member;
+    int members;
+};
+
+void run_member(const Member& m)
+{
+    while (m.end->arrive(m.member, (*m.work)(m.member, m.members))) {
+    }
+}
+
+DWORD WINAPI member_thread(LPVOID parameter)
+{
+    run_member(*static_cast<const Member*>(parameter));
+    return 0;
+}
+
+}  // namespace
+
+int run_in_rounds(int wanted, const std::function<bool(int member, int members)>& work)
+{
+    SYSTEM_INFO system;
+    ::GetSystemInfo(&system);
+    const int machine = std::max(1, std::min(wanted, static_cast<int>(system.dwNumberOfProcessors)));
+    std::vector<Member> each(static_cast<std::size_t>(machine), Member{&work, nullptr, 0, 0});
+    // The threads start held, so that they learn how many members there
+    // are once every one that could be made is made.
+    std::vector<HANDLE> threads;
+    for (int m = 1; m < machine; ++m) {
+        each[static_cast<std::size_t>(m)].member = m;
+        HANDLE thread = ::CreateThread(nullptr, 0, member_thread, &each[static_cast<std::size_t>(m)],
+                                       CREATE_SUSPENDED, nullptr);
+        if (thread == nullptr) break;
+        threads.push_back(thread);
+    }
+    const int members = static_cast<int>(threads.size()) + 1;
+    if (members == 1) {
+        while (work(0, 1)) {
+        }
+        return 1;
+    }
+    RoundEnd end(members);
+    for (int m = 0; m < members; ++m) {
+        each[static_cast<std::size_t>(m)].end = &end;
+        each[static_cast<std::size_t>(m)].members = members;
+    }
+    for (HANDLE thread : threads) ::ResumeThread(thread);
+    run_member(each[0]);
+    for (HANDLE thread : threads) {
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+    }
+    return members;
+}
+
 bool write_text(File file, const char* data, std::size_t size)
 {
     if (is_console(handle_of(file))) return write_console(handle_of(file), data, size);
