@@ -98,9 +98,11 @@ struct ScanCase {
 
 // The image of the worked example, and its size.
 const std::size_t kImage = plant_bytes(game_of(0)).size();
-// The scan reads blocks of 256 KiB in parts of 128 KiB: markers cut by the
-// ends of parts and of blocks, early and late in the file.
+// Markers cut by the ends of the stretches the scan reads, early and late in
+// the file: it reads blocks of 512 KiB, four of them a turn, four turns side
+// by side a round (and once read 256 KiB blocks in parts of 128 KiB).
 constexpr std::size_t kPart = 128 * 1024, kBlock = 2 * kPart;
+constexpr std::size_t kReadBlock = 512 * 1024, kTurn = 4 * kReadBlock, kRound = 4 * kTurn;
 
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},
@@ -121,6 +123,17 @@ const ScanCase kScanCases[] = {
        {4 * kBlock - 156 - 3, game_of(3)},
        {12 * kBlock + kPart - 397 - 2, game_of(1)},
        {19 * kBlock - 398 - 1, game_of(2)}}}},
+    {"markers cut by the ends of the blocks, turns and rounds the scan reads",
+     {2 * kRound + 3 * kTurn, Container::random,
+      {{kReadBlock - 412 - 1, game_of(0)},
+       {kTurn - 156 - 2, game_of(3)},
+       {kRound - 397 - 3, game_of(1)},
+       // Its start in one turn, its marker in the next.
+       {kRound + kTurn - 100, game_of(2)},
+       {2 * kRound + 2 * kTurn - 412 - 2, game_of(0)}},
+      // A start that markers in two turns give: "NORT" for engine 0 in one,
+      // "SAVE" in the next.
+      {{5 * kTurn - 2, "NORT"}, {6 * kTurn - 3000, "NORT"}, {6 * kTurn - 3000 - 412 + 7269, "SAVE"}}}},
     {"random bytes", {1 << 20, Container::random}},
     {"random bytes with a marker every few KiB",
      {1 << 20, Container::random,
