@@ -129,7 +129,7 @@ public:
     TurnReader(const std::string& name, os::File file, const EngineTable& engines)
         : file_(file), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
     {
-        handle_.open(name);
+        if (!handle_.open(name)) open_error_ = errno;
     }
 
     ReadHandle& handle() { return handle_; }
@@ -139,7 +139,7 @@ public:
         turn.markers.clear();
         turn.classed.clear();
         turn.ended = false;
-        turn.error = 0;
+        turn.error = open_error_;
         turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
         for (std::int64_t b = 0; b < kBlocksPerTurn && !turn.ended && turn.error == 0; ++b)
             read_block(at + b * static_cast<std::int64_t>(kBlock), turn);
@@ -186,6 +186,7 @@ private:
     const EngineTable& engines_;
     std::unique_ptr<unsigned char[]> bytes_;
     ReadHandle handle_;
+    int open_error_ = 0;
 };
 
 class Scan {
@@ -343,8 +344,9 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     // sets of turns, while thread 0 first takes, in order, the turns read in
     // the round before.
     Scan scan(engines, report, totals, check);
-    std::vector<std::unique_ptr<TurnReader>> readers;
-    for (int k = 0; k < kThreads; ++k) readers.emplace_back(new TurnReader(name, file, engines));
+    // Each thread makes its own reader, so that a run on fewer threads has
+    // the memory of fewer.
+    std::vector<std::unique_ptr<TurnReader>> readers(kThreads);
     std::vector<Turn> turns(2 * kThreads);
     std::vector<std::int64_t> round(kThreads, 0);
     os::run_in_rounds(kThreads, [&](int member, int members) {
@@ -359,11 +361,13 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
                 scan.keep_for_next(taken);
             }
         }
-        readers[static_cast<std::size_t>(member)]->read((r * members + member) * kTurn, turn(r, member));
+        std::unique_ptr<TurnReader>& reader = readers[static_cast<std::size_t>(member)];
+        if (!reader) reader.reset(new TurnReader(name, file, engines));
+        reader->read((r * members + member) * kTurn, turn(r, member));
         return true;
     });
     for (const auto& reader : readers)
-        if (!totals.failed() && reader->handle().read_failed()) totals.error = reader->handle().read_error();
+        if (reader && !totals.failed() && reader->handle().read_failed()) totals.error = reader->handle().read_error();
     if (!totals.failed() && check.read_failed()) totals.error = check.read_error();
     os::close(file);
     return totals;
