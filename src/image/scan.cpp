@@ -100,7 +100,7 @@ void find_markers(const unsigned char* data, std::size_t count, std::vector<std:
     look_closer(k == 0 ? 0 : k - 1, count);
 }
 
-// The starts a marker at position at gives, as Scan::marker waits for them.
+// The starts a marker at position at gives, which the scan waits for.
 template <typename Start>
 void starts_of(std::int64_t at, bool save, const EngineTable& engines, Start start)
 {
