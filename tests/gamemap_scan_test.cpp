@@ -99,10 +99,10 @@ struct ScanCase {
 // The image of the worked example, and its size.
 const std::size_t kImage = plant_bytes(game_of(0)).size();
 // Markers cut by the ends of the stretches the scan reads, early and late in
-// the file: it reads blocks of 512 KiB, four of them a turn, four turns side
-// by side a round (and once read 256 KiB blocks in parts of 128 KiB).
+// the file: it reads blocks of 512 KiB, two of them a turn, eight turns a
+// round on four threads (and once read 256 KiB blocks in parts of 128 KiB).
 constexpr std::size_t kPart = 128 * 1024, kBlock = 2 * kPart;
-constexpr std::size_t kReadBlock = 512 * 1024, kTurn = 4 * kReadBlock, kRound = 4 * kTurn;
+constexpr std::size_t kReadBlock = 512 * 1024, kTurn = 2 * kReadBlock, kRound = 8 * kTurn;
 
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},

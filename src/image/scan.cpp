@@ -1,6 +1,7 @@
 #include "image/scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -22,11 +23,14 @@ namespace {
 // the file, for what only that order tells (which start waits for which
 // marker, which image lies in which). A block is small enough to stay in
 // the cache; a turn large enough that the threads seldom wait for each
-// other.
+// other, and there are twice as many turns in a round as threads, each
+// thread taking the next turn not yet taken, so that a thread that the
+// system lets wait holds up little of the round.
 constexpr std::size_t kBlock = 512 * 1024;
-constexpr std::int64_t kBlocksPerTurn = 4;
+constexpr std::int64_t kBlocksPerTurn = 2;
 constexpr std::int64_t kTurn = kBlocksPerTurn * static_cast<std::int64_t>(kBlock);
 constexpr int kThreads = 4;
+constexpr int kTurnsPerThread = 2;
 // The candidates a turn classes at most; in a file thick with markers the
 // calling thread classes the rest, so that memory stays as it is.
 constexpr std::size_t kClassedInTurn = 4096;
@@ -340,30 +344,37 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     if (os::describe(file, info)) totals.size = info.size;
     os::expect_reading_in_order(file);
 
-    // Each round every thread reads the next turn in line, into one of two
-    // sets of turns, while thread 0 first takes, in order, the turns read in
-    // the round before.
+    // Each round the threads read the round's turns, each the next not yet
+    // taken, into one of two sets of turns, while thread 0 first takes, in
+    // order, the turns read in the round before.
     Scan scan(engines, report, totals, check);
     // Each thread makes its own reader, so that a run on fewer threads has
     // the memory of fewer.
     std::vector<std::unique_ptr<TurnReader>> readers(kThreads);
-    std::vector<Turn> turns(2 * kThreads);
+    std::vector<Turn> turns(2 * kThreads * kTurnsPerThread);
     std::vector<std::int64_t> round(kThreads, 0);
+    // The turns of a round taken so far, for the rounds of each set; a
+    // round's count is set back to 0 in the round before it, once the round
+    // before that has ended.
+    std::atomic<int> taken_in[2] = {{0}, {0}};
     os::run_in_rounds(kThreads, [&](int member, int members) {
         const std::int64_t r = round[static_cast<std::size_t>(member)]++;
-        const auto turn = [&](std::int64_t of_round, int reader) -> Turn& {
-            return turns[static_cast<std::size_t>((of_round % 2) * members + reader)];
+        const int per_round = members * kTurnsPerThread;
+        const auto turn = [&](std::int64_t of_round, int k) -> Turn& {
+            return turns[static_cast<std::size_t>((of_round % 2) * per_round + k)];
         };
-        if (member == 0 && r > 0) {
-            for (int reader = 0; reader < members; ++reader) {
-                Turn& taken = turn(r - 1, reader);
+        if (member == 0) {
+            taken_in[(r + 1) % 2] = 0;
+            for (int k = 0; r > 0 && k < per_round; ++k) {
+                Turn& taken = turn(r - 1, k);
                 if (!scan.take(taken)) return false;
                 scan.keep_for_next(taken);
             }
         }
         std::unique_ptr<TurnReader>& reader = readers[static_cast<std::size_t>(member)];
         if (!reader) reader.reset(new TurnReader(name, file, engines));
-        reader->read((r * members + member) * kTurn, turn(r, member));
+        for (int k = taken_in[r % 2]++; k < per_round; k = taken_in[r % 2]++)
+            reader->read((r * per_round + k) * kTurn, turn(r, k));
         return true;
     });
     for (const auto& reader : readers)
