@@ -138,9 +138,8 @@ private:
     bool actions();
     bool vocabulary();
     bool rooms();
-    bool messages();
+    bool plain_texts(TextBlock block, std::int64_t count);
     bool items();
-    bool comments();
     void trailing();
 
     ByteSource& source_;
@@ -430,11 +429,12 @@ bool Reader::rooms()
     return true;
 }
 
-bool Reader::messages()
+// The message and the comment blocks: texts alone, none of them kept.
+bool Reader::plain_texts(TextBlock block, std::int64_t count)
 {
-    BlockRow& row = open_block(TextBlock::messages, text_.M + 1);
-    for (std::int64_t message = 0; message < row.entries; ++message) {
-        if (!text({TextBlock::messages, message, row.entries}, nullptr)) return false;
+    BlockRow& row = open_block(block, count);
+    for (std::int64_t entry = 0; entry < row.entries; ++entry) {
+        if (!text({block, entry, row.entries}, nullptr)) return false;
         ++row.read;
     }
     return true;
@@ -454,15 +454,6 @@ bool Reader::items()
     return true;
 }
 
-bool Reader::comments()
-{
-    BlockRow& row = open_block(TextBlock::comments, text_.A + 1);
-    for (std::int64_t comment = 0; comment < row.entries; ++comment) {
-        if (!text({TextBlock::comments, comment, row.entries}, nullptr)) return false;
-        ++row.read;
-    }
-    return true;
-}
 
 // Other tools end the text with numbers of their own (a version, a game
 // number, a check number): read and counted, the first ones kept.
@@ -488,7 +479,9 @@ void Reader::trailing()
 
 DatabaseText Reader::read()
 {
-    if (header() && actions() && vocabulary() && rooms() && messages() && items() && comments()) trailing();
+    if (header() && actions() && vocabulary() && rooms() && plain_texts(TextBlock::messages, text_.M + 1) &&
+        items() && plain_texts(TextBlock::comments, text_.A + 1))
+        trailing();
     return std::move(text_);
 }
 
