@@ -126,6 +126,7 @@ private:
     Next next();
     bool number(const Place& place, std::int64_t& value);
     bool read_number(std::int64_t& value, bool& in_range);
+    bool number_in_range(const Place& place, std::int64_t& value, std::int64_t first_line);
     bool text(const Place& place, TextHead* head);
     void keep_head(const unsigned char* from, const unsigned char* to, std::string& head);
     void expected(const char* what, const Place& place);
@@ -246,6 +247,15 @@ bool Reader::number(const Place& place, std::int64_t& value)
         return false;
     }
     const std::int64_t first_line = line_;
+    if (!number_in_range(place, value, first_line)) return false;
+    mark_token(first_line);
+    return true;
+}
+
+// The number that starts on first_line, read whole; a fault at place when
+// it does not read or does not fit.
+bool Reader::number_in_range(const Place& place, std::int64_t& value, std::int64_t first_line)
+{
     bool in_range = false;
     if (!read_number(value, in_range)) {
         fail(first_line, "expected a number in " + place.text());
@@ -255,7 +265,6 @@ bool Reader::number(const Place& place, std::int64_t& value)
         fail(first_line, "a number out of range in " + place.text());
         return false;
     }
-    mark_token(first_line);
     return true;
 }
 
@@ -359,17 +368,9 @@ bool Reader::actions()
     while (next() == Next::number) {
         const std::int64_t first_line = line_;
         std::int64_t value = 0;
-        bool in_range = false;
         const Place place{TextBlock::actions, count / kActionValues, target(count) / kActionValues, "value",
                           count % kActionValues + 1};
-        if (!read_number(value, in_range)) {
-            fail(first_line, "expected a number in " + place.text());
-            return false;
-        }
-        if (!in_range) {
-            fail(first_line, "a number out of range in " + place.text());
-            return false;
-        }
+        if (!number_in_range(place, value, first_line)) return false;
         if (++count == most + 1) surplus_line = first_line;
         if (last.size() == kExits + 1) last.erase(last.begin());
         last.emplace_back(value, first_line);
