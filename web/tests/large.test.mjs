@@ -64,11 +64,14 @@ test('the memory after the 64 MiB image is that after the example', async () => 
 
 test('Cancel in the middle of a run stops it, and the page converts the next image', async () => {
   await choose(page, image, { wait: false });
-  // Clicked in the page as soon as the bar is midway: the run of this
-  // image ends sooner than a click could come from outside.
+  // Clicked in the page as soon as the bar has moved off its start: the run
+  // of this image ends sooner than a click could come from outside, and the
+  // bar moves a few times a second only, so on a fast machine it may pass
+  // any narrower window between two of its steps.
   await page.waitForFunction(() => {
     const bar = document.getElementById('progress');
-    if (!(bar.value > 0.3 && bar.value < 0.7)) return false;
+    const running = document.getElementById('run-state').dataset.state === 'running';
+    if (!(running && bar.value > 0 && bar.value < 1)) return false;
     document.getElementById('cancel').click();
     return true;
   }, { polling: 5 });
