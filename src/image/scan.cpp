@@ -29,7 +29,10 @@ namespace {
 constexpr std::size_t kBlock = 512 * 1024;
 constexpr std::int64_t kBlocksPerTurn = 2;
 constexpr std::int64_t kTurn = kBlocksPerTurn * static_cast<std::int64_t>(kBlock);
-constexpr int kThreads = 4;
+// Up to eight threads, as many as the machine runs side by side: on a
+// machine of many cores the copy and the search go as fast as the memory
+// allows, past what one thread that copies alone (as cat does) reaches.
+constexpr int kThreads = 8;
 constexpr int kTurnsPerThread = 2;
 // The candidates a turn classes at most; in a file thick with markers the
 // calling thread classes the rest, so that memory stays as it is.
