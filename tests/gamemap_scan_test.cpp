@@ -99,10 +99,11 @@ struct ScanCase {
 // The image of the worked example, and its size.
 const std::size_t kImage = plant_bytes(game_of(0)).size();
 // Markers cut by the ends of the stretches the scan reads, early and late in
-// the file: it reads blocks of 512 KiB, two of them a turn, eight turns a
-// round on four threads (and once read 256 KiB blocks in parts of 128 KiB).
+// the file: it reads blocks of 512 KiB, one a turn, eight turns a thread
+// in a round on up to eight threads (and once read 256 KiB blocks in parts
+// of 128 KiB, and turns of two blocks).
 constexpr std::size_t kPart = 128 * 1024, kBlock = 2 * kPart;
-constexpr std::size_t kReadBlock = 512 * 1024, kTurn = 2 * kReadBlock, kRound = 8 * kTurn;
+constexpr std::size_t kReadBlock = 512 * 1024, kTurn = kReadBlock, kRound = 64 * kTurn;
 
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},
@@ -126,7 +127,7 @@ const ScanCase kScanCases[] = {
     {"markers cut by the ends of the blocks, turns and rounds the scan reads",
      {2 * kRound + 3 * kTurn, Container::random,
       {{kReadBlock - 412 - 1, game_of(0)},
-       {kTurn - 156 - 2, game_of(3)},
+       {2 * kTurn - 156 - 2, game_of(3)},
        {kRound - 397 - 3, game_of(1)},
        // Its start in one turn, its marker in the next.
        {kRound + kTurn - 100, game_of(2)},

@@ -15,28 +15,30 @@
 
 namespace {
 
-// The file is read in turns of a few blocks, each turn on a thread of its
-// own, a few turns side by side: the copy from the system's cache, the
+// The file is read in turns of a block or a few, each turn on a thread of
+// its own, a few turns side by side: the copy from the system's cache, the
 // search for markers and the classing of the candidates they give are what
 // a scan waits for, and each turn does all three while its block is still
 // in the cache. The calling thread then goes over the turns in the order of
 // the file, for what only that order tells (which start waits for which
 // marker, which image lies in which). A block is small enough to stay in
-// the cache; a turn large enough that the threads seldom wait for each
-// other, and there are twice as many turns in a round as threads, each
-// thread taking the next turn not yet taken, so that a thread that the
-// system lets wait holds up little of the round.
+// the cache. The threads meet once a round, so a round holds many turns
+// for each thread, each thread taking the next turn not yet taken: a thread
+// the system lets wait, or one with more to class, then holds up little of
+// the round, and the rounds are few.
 constexpr std::size_t kBlock = 512 * 1024;
-constexpr std::int64_t kBlocksPerTurn = 2;
+constexpr std::int64_t kBlocksPerTurn = 1;
 constexpr std::int64_t kTurn = kBlocksPerTurn * static_cast<std::int64_t>(kBlock);
+static_assert(2 * (kTurn + kMarkerSize) <= std::numeric_limits<std::uint32_t>::max(), "a marker's place in its turn");
 // Up to eight threads, as many as the machine runs side by side: on a
 // machine of many cores the copy and the search go as fast as the memory
 // allows, past what one thread that copies alone (as cat does) reaches.
 constexpr int kThreads = 8;
-constexpr int kTurnsPerThread = 2;
+constexpr int kTurnsPerThread = 8;
 // The candidates a turn classes at most; in a file thick with markers the
-// calling thread classes the rest, so that memory stays as it is.
-constexpr std::size_t kClassedInTurn = 4096;
+// calling thread classes the rest, so that memory stays bounded (about
+// 100 MB in a file of nothing but markers, a few MB in any other).
+constexpr std::size_t kClassedInTurn = 1024;
 // The bytes read before each block as well: a marker cut by the start of a
 // block is found whole there, and the header of a start before it is read
 // out of the block, without a system call. (Ostrabane's marker lies 7269
@@ -52,9 +54,9 @@ constexpr unsigned char kSave[] = {'S', 'A', 'V', 'E'};
 // about 130 such runs holds a pair the test below looks for.
 constexpr std::size_t kStride = 256;
 
-// Eight 16-bit words, which g++ and clang make into vector compares as wide
-// as the build allows (and into plain ones where it allows none).
-using Words = std::uint16_t __attribute__((vector_size(16)));
+// Sixteen 16-bit words, which g++ and clang make into vector compares as
+// wide as the code is built for (and into plain ones where it allows none).
+using Words = std::uint16_t __attribute__((vector_size(32)));
 constexpr std::size_t kWordsSize = sizeof(Words);
 
 constexpr std::uint16_t pair_word(unsigned char first, unsigned char second)
@@ -82,20 +84,25 @@ bool may_hold_marker(const unsigned char* p)
         std::memcpy(&w, p + k, kWordsSize);
         any |= reinterpret_cast<Words>((w == nort_even) | (w == nort_odd) | (w == save_even) | (w == save_odd));
     }
-    std::uint64_t halves[2];
-    std::memcpy(halves, &any, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    std::uint64_t quarters[4];
+    std::memcpy(quarters, &any, sizeof quarters);
+    return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
 }
 
 // The markers that start among the count positions from data on (which
 // holds 3 bytes more), in order, as their offsets from data, twice over and
-// plus 1 for "SAVE".
-void find_markers(const unsigned char* data, std::size_t count, std::vector<std::int64_t>& found)
+// plus 1 for "SAVE". On x86-64 Linux, g++ builds it twice, for the machines
+// with AVX2, whose compares take twice the bytes, and for all others, and
+// the loader picks the one the machine runs.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void find_markers(const unsigned char* data, std::size_t count, std::vector<std::uint32_t>& found)
 {
     const auto look_closer = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
-            if (std::memcmp(data + k, kNort, kMarkerSize) == 0) found.push_back(2 * static_cast<std::int64_t>(k));
-            if (std::memcmp(data + k, kSave, kMarkerSize) == 0) found.push_back(2 * static_cast<std::int64_t>(k) + 1);
+            if (std::memcmp(data + k, kNort, kMarkerSize) == 0) found.push_back(static_cast<std::uint32_t>(2 * k));
+            if (std::memcmp(data + k, kSave, kMarkerSize) == 0) found.push_back(static_cast<std::uint32_t>(2 * k + 1));
         }
     };
     // The run of bytes from k on tells of the positions k - 1 to
@@ -118,10 +125,12 @@ void starts_of(std::int64_t at, bool save, const EngineTable& engines, Start sta
     for (int e = 0; e < engines.no_engines; ++e) start(at - engines.engines[e].id_start);
 }
 
-// What one turn found: its markers, in order, as file positions twice over
-// and plus 1 for "SAVE", and the candidates they give, classed.
+// What one turn found: its markers, in order, as their distances from base
+// twice over and plus 1 for "SAVE" (four bytes a marker in a file of
+// nothing else), and the candidates they give, classed.
 struct Turn {
-    std::vector<std::int64_t> markers;
+    std::int64_t base = 0;
+    std::vector<std::uint32_t> markers;
     std::map<std::int64_t, Candidate> classed;
     // Where the search stopped: no marker starts before it but those found.
     std::int64_t searched = 0;
@@ -148,6 +157,7 @@ public:
         turn.ended = false;
         turn.error = open_error_;
         turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
+        turn.base = turn.searched;
         for (std::int64_t b = 0; b < kBlocksPerTurn && !turn.ended && turn.error == 0; ++b)
             read_block(at + b * static_cast<std::int64_t>(kBlock), turn);
     }
@@ -179,9 +189,9 @@ private:
         }
         handle_.view(bytes_.get(), start, held);
         for (std::size_t m = first; m < turn.markers.size(); ++m) {
-            std::int64_t& marker = turn.markers[m];
-            marker += 2 * (start + static_cast<std::int64_t>(from));
-            starts_of(marker / 2, marker % 2 != 0, engines_, [&](std::int64_t offset) {
+            std::uint32_t& marker = turn.markers[m];
+            marker += static_cast<std::uint32_t>(2 * (start + static_cast<std::int64_t>(from) - turn.base));
+            starts_of(turn.base + marker / 2, marker % 2 != 0, engines_, [&](std::int64_t offset) {
                 if (offset < 0 || turn.classed.size() >= kClassedInTurn || turn.classed.count(offset)) return;
                 turn.classed.emplace(offset, class_candidate(handle_, offset, engines_));
                 handle_.view(bytes_.get(), start, held);
@@ -208,8 +218,8 @@ public:
     // could not be read.
     bool take(Turn& turn)
     {
-        for (std::int64_t m : turn.markers) {
-            const std::int64_t at = m / 2;
+        for (std::uint32_t m : turn.markers) {
+            const std::int64_t at = turn.base + m / 2;
             settle(at, turn);
             starts_of(at, m % 2 != 0, engines_, [&](std::int64_t offset) {
                 if (offset >= 0) waiting_.insert(offset);
@@ -360,7 +370,11 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     // round's count is set back to 0 in the round before it, once the round
     // before that has ended.
     std::atomic<int> taken_in[2] = {{0}, {0}};
-    os::run_in_rounds(kThreads, [&](int member, int members) {
+    // No more threads than the file has turns for, kTurnsPerThread each: a
+    // small file is read on the calling thread alone.
+    const std::int64_t per_thread = kTurnsPerThread * kTurn;
+    const std::int64_t needed = std::max<std::int64_t>(1, (totals.size + per_thread - 1) / per_thread);
+    os::run_in_rounds(static_cast<int>(std::min<std::int64_t>(kThreads, needed)), [&](int member, int members) {
         const std::int64_t r = round[static_cast<std::size_t>(member)]++;
         const int per_round = members * kTurnsPerThread;
         const auto turn = [&](std::int64_t of_round, int k) -> Turn& {
@@ -375,9 +389,10 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
             }
         }
         std::unique_ptr<TurnReader>& reader = readers[static_cast<std::size_t>(member)];
-        if (!reader) reader.reset(new TurnReader(name, file, engines));
-        for (int k = taken_in[r % 2]++; k < per_round; k = taken_in[r % 2]++)
+        for (int k = taken_in[r % 2]++; k < per_round; k = taken_in[r % 2]++) {
+            if (!reader) reader.reset(new TurnReader(name, file, engines));
             reader->read((r * per_round + k) * kTurn, turn(r, k));
+        }
         return true;
     });
     for (const auto& reader : readers)
