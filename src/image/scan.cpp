@@ -15,8 +15,8 @@
 
 namespace {
 
-// The file is read in turns of a block or a few, each turn on a thread of
-// its own, a few turns side by side: the copy from the system's cache, the
+// The file is read in turns of a block, each turn on a thread of its
+// own, a few turns side by side: the copy from the system's cache, the
 // search for markers and the classing of the candidates they give are what
 // a scan waits for, and each turn does all three while its block is still
 // in the cache. The calling thread then goes over the turns in the order of
@@ -27,8 +27,7 @@ namespace {
 // the system lets wait, or one with more to class, then holds up little of
 // the round, and the rounds are few.
 constexpr std::size_t kBlock = 512 * 1024;
-constexpr std::int64_t kBlocksPerTurn = 1;
-constexpr std::int64_t kTurn = kBlocksPerTurn * static_cast<std::int64_t>(kBlock);
+constexpr std::int64_t kTurn = static_cast<std::int64_t>(kBlock);
 static_assert(2 * (kTurn + kMarkerSize) <= std::numeric_limits<std::uint32_t>::max(), "a marker's place in its turn");
 // Up to eight threads, as many as the machine runs side by side: on a
 // machine of many cores the copy and the search go as fast as the memory
@@ -158,8 +157,7 @@ public:
         turn.error = open_error_;
         turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
         turn.base = turn.searched;
-        for (std::int64_t b = 0; b < kBlocksPerTurn && !turn.ended && turn.error == 0; ++b)
-            read_block(at + b * static_cast<std::int64_t>(kBlock), turn);
+        if (turn.error == 0) read_block(at, turn);
     }
 
 private:
