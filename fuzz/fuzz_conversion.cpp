@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "gameconv/driver.h"
 #include "image/engines.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"

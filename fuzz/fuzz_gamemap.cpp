@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "database/text_reader.h"
-#include "driver.h"
+#include "gameconv/driver.h"
 #include "gamemap/gamemap.h"
 #include "image/engines.h"
 #include "image/read_handle.h"

@@ -14,7 +14,7 @@
 #include "image_builder.h"
 #include "program_runner.h"
 #include "sample_games.h"
-#include "driver.h"
+#include "gameconv/driver.h"
 #include "writer/output_sink.h"
 
 namespace {

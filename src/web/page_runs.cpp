@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "gameconv/driver.h"
 #include "gamemap/gamemap.h"
 #include "writer/output_sink.h"
 
