@@ -188,6 +188,7 @@ struct StandardOutputCase {
 };
 
 const char kRefused[] = "gameconv: standard output is the input file; aborting\n";
+const char kHoldsImage[] = "gameconv: standard output holds a game image; aborting\n";
 
 const StandardOutputCase kStandardOutputCases[] = {
     {"appended to the input", {"in"}, "in", kRefused, 1, ""},
@@ -198,6 +199,12 @@ const StandardOutputCase kStandardOutputCases[] = {
     {"the output named by the input's other name", {"in", "/dev/stdout"}, "in", kRefused, 1, "", false},
     {"a bad flag after the input", {"in", "-x"}, "in", kRefused, 1, ""},
     {"the usage asked for after the input", {"in", "-h"}, "in", kRefused, 1, ""},
+    {"appended to another game image", {"in"}, "game", "gameconv: outfile holds a game image; aborting\n", 1, ""},
+    {"appended to a cut image", {"in"}, "cut", "gameconv: outfile holds a game image; aborting\n", 1, ""},
+    {"appended to another game image, with an output file", {"-v", "in", "out"}, "game", kHoldsImage, 1, ""},
+    {"the usage asked for, appended to a game image", {"-h"}, "game", kHoldsImage, 1, ""},
+    {"a missing input, appended to a game image", {"nothere"}, "game",
+     "gameconv: outfile holds a game image; aborting\n", 1, ""},
     {"another file takes the text as before", {"in"}, "keep", "", 0, kConverted},
     {"a missing input: its message goes on as before", {"nothere"}, "keep", "", 1,
      "gameconv: Cannot open input file\n"},
@@ -219,6 +226,8 @@ TEST_P(StandardOutputTest, NeverWritesIntoTheInput)
     ScratchDir dir;
     const std::string game = image::build_image(samples::worked_example());
     dir.write("in", game);
+    dir.write("game", game);
+    dir.write("cut", game.substr(0, 416));
     // No line end, which the Windows programs would write as CR LF.
     dir.write("keep", "an earlier text");
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));

@@ -209,7 +209,13 @@ const StandardOutputCase kStandardOutputCases[] = {
     {"appended to the image, with an output file", {"-o", "map", "game"}, "game",
      "gamemap: standard output is the image game; not writing over it\n", 2, ""},
     {"another file takes the map as before", {"game"}, "keep", "", 0, kExampleMap},
-    {"an image not mapped takes the map as before", {"game"}, "damaged", "", 0, kExampleMap},
+    // Here damaged, cut short with its marker, is another game image.
+    {"appended to another game image", {"game"}, "damaged",
+     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
+    {"appended to another game image, the summary", {"-s", "game"}, "damaged",
+     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
+    {"appended to another game image, the usage", {"-h"}, "damaged",
+     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
 };
 
 void PrintTo(const StandardOutputCase& c, std::ostream* os)

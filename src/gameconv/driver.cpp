@@ -138,6 +138,18 @@ bool writes_into(const OutputSink& sink, const std::string& name)
            os::describe(name, file) && os::same_file(target.identity, file.identity);
 }
 
+// Whether sink writes to a regular file that holds a game image (standard
+// output sent to one with >>): no byte may go there, as into an output file
+// that holds one.
+bool writes_into_an_image(const OutputSink& sink)
+{
+    os::FileInfo target;
+    if (sink.file() == os::kNoFile || !os::describe(sink.file(), target) || !target.regular) return false;
+    EngineTable table;
+    setupengines(table);
+    return holds_game_image(os::name_of(sink.file()), table);
+}
+
 }  // namespace
 
 int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSink& standard_error)
@@ -157,6 +169,15 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
     // Not a byte of any kind goes into the input, not even a message.
     if (!settings.infile.empty() && writes_into(standard_output, settings.infile)) {
         standard_error.write(settings.failure("%s: standard output is the input file; aborting\n").message);
+        standard_error.flush();
+        return 1;
+    }
+    if (writes_into_an_image(standard_output)) {
+        // Standard output is the outfile when it would carry the text.
+        const bool carries_text = !parsed && !settings.outfile;
+        const char* what = carries_text ? "%s: outfile holds a game image; aborting\n"
+                                        : "%s: standard output holds a game image; aborting\n";
+        standard_error.write(settings.failure(what).message);
         standard_error.flush();
         return 1;
     }

@@ -35,6 +35,11 @@ FileProbe probe_file(os::File file)
     return probe_of(described, info);
 }
 
+std::string readable_name(os::File file)
+{
+    return file == os::kNoFile ? std::string() : os::name_of(file);
+}
+
 bool is_terminal(os::File file)
 {
     return os::is_terminal(file);

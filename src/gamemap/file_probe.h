@@ -25,6 +25,10 @@ FileProbe probe_file(const std::string& name);
 // The same for a file open already (standard output, say).
 FileProbe probe_file(os::File file);
 
+// A name by which a file open for writing alone can be opened to read it,
+// or empty.
+std::string readable_name(os::File file);
+
 // Whether the file is a terminal, where a progress line may go.
 bool is_terminal(os::File file);
 

@@ -75,6 +75,15 @@ EngineTable engine_table()
     return engines;
 }
 
+const char kOutputHoldsImage[] = "standard output holds a game image; not writing over it";
+
+// Whether out writes to a regular file that holds a game image (standard
+// output sent to one with >>).
+bool writes_into_an_image(const OutputSink& out, const EngineTable& engines)
+{
+    return probe_file(out.file()).regular && holds_game_image(readable_name(out.file()), engines);
+}
+
 // The progress line goes only to a terminal, and not to the one the maps go to.
 bool progress_shown(const MapOptions& options, const OutputSink& out, const OutputSink& err)
 {
@@ -111,8 +120,8 @@ int MapRun::run()
 
 // Never write into an image that is to be mapped, under any name, whether
 // as the output file or as standard output (sent there with >>, say), and
-// never empty a file that holds a game image. The aligned summary learns
-// its column widths on the same pass.
+// never empty or add to a file that holds a game image. The aligned summary
+// learns its column widths on the same pass.
 bool MapRun::output_is_an_image()
 {
     const bool aligned = options_.summary && !options_.json();
@@ -136,6 +145,10 @@ bool MapRun::output_is_an_image()
     }
     if (!options_.output.empty() && holds_game_image(options_.output, engines_)) {
         note(options_.output + " holds a game image; not writing over it");
+        return true;
+    }
+    if (options_.output.empty() && writes_into_an_image(standard_output_, engines_)) {
+        note(kOutputHoldsImage);
         return true;
     }
     return false;
@@ -361,6 +374,11 @@ int run_gamemap(int argc, char** argv, OutputSink& standard_output, OutputSink& 
     MapOptions options;
     int status;
     if (auto ending = parse_map_options(argc, argv, options)) {
+        if (!ending->out.empty() && writes_into_an_image(standard_output, engine_table())) {
+            standard_error.write(invocation + ": " + kOutputHoldsImage + "\n");
+            standard_error.flush();
+            return kBadRun;
+        }
         standard_output.write(ending->out);
         standard_error.write(ending->err);
         status = ending->status;

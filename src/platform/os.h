@@ -78,6 +78,10 @@ int run_in_rounds(int wanted, const std::function<bool(int member, int members)>
 
 bool describe(File file, FileInfo& info);
 bool describe(const std::string& name, FileInfo& info);
+// A name by which an open file can be opened again to read what it holds
+// (standard output sent to a file with >>, which is open for writing
+// alone); empty where the system gives none.
+std::string name_of(File file);
 
 File standard_output();
 File standard_error();

@@ -165,6 +165,15 @@ bool describe(const std::string& name, FileInfo& info)
     return true;
 }
 
+std::string name_of(File file)
+{
+    // Opening /dev/fd/N opens the file anew on Linux but copies the
+    // descriptor, with its write-only mode, elsewhere.
+    const std::string proc = "/proc/self/fd/" + std::to_string(file);
+    if (::access(proc.c_str(), F_OK) == 0) return proc;
+    return "/dev/fd/" + std::to_string(file);
+}
+
 File standard_output()
 {
     return STDOUT_FILENO;

@@ -422,6 +422,18 @@ bool describe(const std::string& name, FileInfo& info)
     return described;
 }
 
+std::string name_of(File file)
+{
+    const HANDLE handle = handle_of(file);
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (length == 0) return "";
+    std::wstring path(length, L'\0');
+    const DWORD written = ::GetFinalPathNameByHandleW(handle, path.data(), length, FILE_NAME_NORMALIZED);
+    if (written == 0 || written >= length) return "";
+    path.resize(written);
+    return narrow(path.c_str());
+}
+
 File standard_output()
 {
     return file_of(::GetStdHandle(STD_OUTPUT_HANDLE));
