@@ -24,6 +24,22 @@ Ending with_usage(const Settings& settings, std::string message)
     return Ending{1, message + syntax(settings.invocation)};
 }
 
+// A word of two hyphens and a letter on: a long option, never a cluster of
+// flags (--quiet would otherwise be the flags -, q, u, ...).
+bool is_long_option(const std::string& word)
+{
+    return word.size() > 2 && word[0] == '-' && word[1] == '-' &&
+           ((word[2] >= 'a' && word[2] <= 'z') || (word[2] >= 'A' && word[2] <= 'Z'));
+}
+
+Ending long_option(const std::string& word, const Settings& settings)
+{
+    if (word == "--help") return Ending{0, syntax(settings.invocation)};
+    if (word == "--version") return Ending{0, "gameconv " GAMECONV_VERSION "\n"};
+    return with_usage(settings,
+                      format_message("%s: Invalid option: %s\n", settings.invocation.c_str(), word.c_str()));
+}
+
 }  // namespace
 
 std::string syntax(const std::string& invocation)
@@ -42,7 +58,9 @@ std::optional<Ending> parse_arguments(int argc, char** argv, Settings& settings)
     int next = 1;
     while (next < argc) {
         const std::string word = argv[next++];
-        if (word[0] == '-') {
+        if (is_long_option(word)) {
+            return long_option(word, settings);
+        } else if (word[0] == '-') {
             for (std::size_t k = 1; k < word.size(); ++k) {
                 switch (word[k]) {
                 case 'h':

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kVersion[] = "gamemap 1.1.0\n";
+const char kVersion[] = "gamemap " GAMECONV_VERSION "\n";
 
 // The long options that have no letter.
 enum : int { kScan = 256, kAll, kAt, kExtract };
