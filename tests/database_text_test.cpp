@@ -465,7 +465,7 @@ TEST(DatabaseText, SummariesMixImagesAndTexts)
               "b.txt  " + text_size + "  database text    whole             -                      reads every block\n"
               "c.txt  " + text_size + "  database text    damaged           rooms at line 30       stops at line 30: "
               "expected a number in the room block (room 0 of 2, exit 3)\n"
-              "3 images: 2 whole, 1 damaged, 0 not converted, 0 not game images, 0 unreadable\n");
+              "3 files: 2 whole, 1 damaged, 0 not converted, 0 not game images, 0 unreadable\n");
     const RunResult json = run_gamemap({"gamemap", "-sj", "b.txt", "c.txt"}, dir);
     const nlohmann::json lines = nlohmann::json::parse(json.out);
     EXPECT_EQ(lines[0]["kind"], "database text");

@@ -197,6 +197,7 @@ struct StandardOutputCase {
     std::string err;
     int status;
     std::string appended;  // what that file gained
+    bool windows = true;   // whether the case has a Windows form
 };
 
 const StandardOutputCase kStandardOutputCases[] = {
@@ -209,13 +210,15 @@ const StandardOutputCase kStandardOutputCases[] = {
     {"appended to the image, with an output file", {"-o", "map", "game"}, "game",
      "gamemap: standard output is the image game; not writing over it\n", 2, ""},
     {"another file takes the map as before", {"game"}, "keep", "", 0, kExampleMap},
-    // Here damaged, cut short with its marker, is another game image.
+    // Here damaged, cut short with its marker, is another game image. Wine
+    // cannot name a file that the runner opened in Linux, so it cannot read
+    // what it holds; the Windows suite has these through cmd's >>.
     {"appended to another game image", {"game"}, "damaged",
-     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
+     "gamemap: standard output holds a game image; not writing over it\n", 2, "", false},
     {"appended to another game image, the summary", {"-s", "game"}, "damaged",
-     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
+     "gamemap: standard output holds a game image; not writing over it\n", 2, "", false},
     {"appended to another game image, the usage", {"-h"}, "damaged",
-     "gamemap: standard output holds a game image; not writing over it\n", 2, ""},
+     "gamemap: standard output holds a game image; not writing over it\n", 2, "", false},
 };
 
 void PrintTo(const StandardOutputCase& c, std::ostream* os)
@@ -230,6 +233,7 @@ class GamemapStandardOutputTest : public ::testing::TestWithParam<StandardOutput
 TEST_P(GamemapStandardOutputTest, NeverWritesIntoAnImage)
 {
     const StandardOutputCase& c = GetParam();
+    if (testing_support::under_wine() && !c.windows) GTEST_SKIP() << "no such file on Windows";
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
     const std::string game = dir.read("game");
@@ -331,7 +335,7 @@ TEST(Gamemap, NamesTheImageInTheTextMapOnOneLine)
 
 // Every column of the summary and every message names an image or a file
 // as the summary's first column does: escaped as in the JSON, so that no
-// name splits a line, and measured in letters.
+// name splits a line, and measured in letters, a wide one as two.
 TEST(Gamemap, NamesAFileTheSameWayEverywhere)
 {
     const std::string none = "  -  -                unreadable        -                      ";
@@ -364,6 +368,21 @@ TEST(Gamemap, NamesAFileTheSameWayEverywhere)
          "2 images: 0 whole, 0 damaged, 0 not converted, 0 not game images, 2 unreadable\n",
          "gamemap: cannot open caf\xc3\xa9.gam: No such file or directory\n"
          "gamemap: cannot open cafe.gam: No such file or directory\n"},
+        // Six columns in both: a wide letter takes two.
+        {"the name column measured in columns",
+         {"-s", "\xe5\x9f\x8e.gam", "ab.gam"},
+         "\xe5\x9f\x8e.gam" + none + "cannot open \xe5\x9f\x8e.gam: No such file or directory\n"
+         "ab.gam" + none + "cannot open ab.gam: No such file or directory\n"
+         "2 images: 0 whole, 0 damaged, 0 not converted, 0 not game images, 2 unreadable\n",
+         "gamemap: cannot open \xe5\x9f\x8e.gam: No such file or directory\n"
+         "gamemap: cannot open ab.gam: No such file or directory\n"},
+        {"a fullwidth name beside a narrow one",
+         {"-s", "\xef\xbc\xa1.gam", "a.gam"},
+         "\xef\xbc\xa1.gam" + none + "cannot open \xef\xbc\xa1.gam: No such file or directory\n"
+         "a.gam " + none + "cannot open a.gam: No such file or directory\n"
+         "2 images: 0 whole, 0 damaged, 0 not converted, 0 not game images, 2 unreadable\n",
+         "gamemap: cannot open \xef\xbc\xa1.gam: No such file or directory\n"
+         "gamemap: cannot open a.gam: No such file or directory\n"},
         {"nothing to draw", {"-r", "noise\n"}, std::nullopt,
          "gamemap: noise\\u000a: nothing to draw: Cannot understand the engine!\n"},
         {"an output that cannot be opened", {"-o", "nodir/a\nb", "game"}, "",

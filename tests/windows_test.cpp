@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -77,11 +78,9 @@ TEST_P(SameFileTest, IsRefusedAndTheInputLeftWhole)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("game.gam"), game);
 
-    // gamemap names a file escaped as in its JSON, a backslash doubled.
-    std::string shown;
-    for (char letter : c.output) shown += letter == '\\' ? std::string("\\\\") : std::string(1, letter);
+    // gamemap names the file as typed, its backslashes too.
     result = run_gamemap({"gamemap", "-o", c.output, "game.gam"}, dir);
-    EXPECT_EQ(result.err, "gamemap: " + shown + " is the image itself; not writing over it\n");
+    EXPECT_EQ(result.err, "gamemap: " + c.output + " is the image itself; not writing over it\n");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(dir.read("game.gam"), game);
 }
@@ -143,6 +142,119 @@ TEST_P(NameTest, OpensWritesAndPrintsTheName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTest, ::testing::ValuesIn(name_cases()),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// A backslash separates folders: gamemap shows a name in its lines as typed,
+// the backslash never doubled, and joins the folder of --extract and a
+// name with the separator the folder's name uses (a slash when it has none). The folder holds games\cut.gam, the example cut
+// short, and disk.img, the example at offset 1000 of a larger file.
+struct TypedNameCase {
+    const char* shows;
+    std::vector<std::string> argv;
+    std::string out;  // the start of standard output
+    std::string err;
+    int status;
+};
+
+const std::string kWrote = "disk@1000.gam: engine 0 (Velmoran), 6142 bytes from 1000 (0x3E8) of disk.img\n";
+
+const TypedNameCase kTypedNameCases[] = {
+    {"the file line of a map", {"gamemap", "games\\cut.gam"}, "file        games\\cut.gam, 3000 bytes\n", "", 1},
+    {"the heading of each of many maps", {"gamemap", "games\\cut.gam", "disk.img"}, "==> games\\cut.gam <==\n",
+     "", 1},
+    {"a summary line", {"gamemap", "-s", "games\\cut.gam"}, "games\\cut.gam  ", "", 1},
+    {"a message", {"gamemap", "games\\nothere.gam"}, "",
+     "gamemap: cannot open games\\nothere.gam: No such file or directory\n", 2},
+    {"a folder that ends in a backslash", {"gamemap", "--extract", "games\\", "disk.img"},
+     "wrote games\\" + kWrote, "", 0},
+    {"a folder named with backslashes takes a backslash", {"gamemap", "--extract", "out\\games", "disk.img"},
+     "wrote out\\games\\" + kWrote, "", 0},
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class TypedNameTest : public ::testing::TestWithParam<TypedNameCase> {};
+
+TEST_P(TypedNameTest, ShowsTheNameAsTyped)
+{
+    const TypedNameCase& c = GetParam();
+    ScratchDir dir;
+    const std::string game = file_bytes(kExample);
+    std::filesystem::create_directories(dir.file("out/games"));
+    std::filesystem::create_directory(dir.file("games"));
+    dir.write("games/cut.gam", game.substr(0, 3000));
+    dir.write("disk.img", std::string(1000, '\0') + game + std::string(500, '\0'));
+
+    auto result = run_gamemap(c.argv, dir);
+    EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedNameTest, ::testing::ValuesIn(kTypedNameCases),
+                         [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// Standard output sent to a file with cmd's >>, which opens it by name as
+// Windows does (a file that the runner opens in Linux has no name in Wine):
+// never into a game image, and into any other file as before. The folder
+// holds the example as game.gam and other.gam, the example cut short as
+// cut.gam, and keep.txt.
+struct AppendCase {
+    const char* shows;
+    std::string program;   // the Windows program
+    std::string words;     // after its name, as typed in cmd
+    std::string appended_to;
+    std::string err;       // after the program's name
+    int status;
+    std::string appended;  // what that file gained
+};
+
+const AppendCase kAppendCases[] = {
+    {"gameconv appended to another game image", GAMECONV_BINARY, "game.gam", "other.gam",
+     ": outfile holds a game image; aborting\n", 1, ""},
+    {"gameconv's usage appended to a game image", GAMECONV_BINARY, "-h", "other.gam",
+     ": standard output holds a game image; aborting\n", 1, ""},
+    {"gamemap appended to another game image", GAMEMAP_BINARY, "game.gam", "other.gam",
+     ": standard output holds a game image; not writing over it\n", 2, ""},
+    {"gamemap's summary appended to a cut image", GAMEMAP_BINARY, "-s game.gam", "cut.gam",
+     ": standard output holds a game image; not writing over it\n", 2, ""},
+    {"gameconv appended to a file that holds no game image", GAMECONV_BINARY, "game.gam", "keep.txt", "", 0,
+     kExampleText},
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os)
+{
+    *os << c.shows;
+}
+
+class AppendTest : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendTest, NeverWritesIntoAGameImage)
+{
+    const AppendCase& c = GetParam();
+    ScratchDir dir;
+    const std::string game = file_bytes(kExample);
+    dir.write("game.gam", game);
+    dir.write("other.gam", game);
+    dir.write("cut.gam", game.substr(0, 3000));
+    // No line end, which the Windows programs would write as CR LF.
+    dir.write("keep.txt", "an earlier text");
+    const std::string before = dir.read(c.appended_to);
+    std::string program = "Z:" + c.program;
+    std::replace(program.begin(), program.end(), '/', '\\');
+
+    auto result = testing_support::run_program(WINE_PREFIX "/drive_c/windows/system32/cmd.exe",
+                                               {"cmd", "/c", program + " " + c.words + " >> " + c.appended_to}, dir);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : program + c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(dir.read(c.appended_to), before + c.appended);
+    EXPECT_EQ(dir.read("game.gam"), game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appended, AppendTest, ::testing::ValuesIn(kAppendCases),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
 // Wildcards, which no Windows shell expands: the programs expand them as

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/os.h"
+
 namespace {
 
 // The length of the valid UTF-8 sequence at bytes[i], or 0.
@@ -54,18 +56,16 @@ std::string as_utf8(std::string_view bytes, Plain plain)
     return text;
 }
 
-}  // namespace
-
-std::string json_string(std::string_view bytes)
-{
-    return '"' + json_text(bytes) + '"';
-}
-
-std::string json_text(std::string_view bytes)
+// The bytes as UTF-8 with quotes, backslashes and control characters
+// escaped as in JSON; with keep_separators, a backslash that separates
+// folders (Windows) stays as typed.
+std::string escaped_text(std::string_view bytes, bool keep_separators)
 {
     return as_utf8(bytes,
-                   [](std::string& text, char c) {
-                       if (c == '"' || c == '\\') {
+                   [keep_separators](std::string& text, char c) {
+                       if (c == '\\' && keep_separators && os::is_folder_separator(c)) {
+                           text += c;
+                       } else if (c == '"' || c == '\\') {
                            text += '\\';
                            text += c;
                        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -76,6 +76,23 @@ std::string json_text(std::string_view bytes)
                            text += c;
                        }
                    });
+}
+
+}  // namespace
+
+std::string json_string(std::string_view bytes)
+{
+    return '"' + json_text(bytes) + '"';
+}
+
+std::string json_text(std::string_view bytes)
+{
+    return escaped_text(bytes, false);
+}
+
+std::string line_text(std::string_view bytes)
+{
+    return escaped_text(bytes, true);
 }
 
 std::string json_member(const char* key, const std::string& value)

@@ -11,8 +11,11 @@
 
 // A JSON string with its quotes.
 std::string json_string(std::string_view bytes);
-// The same without the quotes, for a name in a line of text.
+// The same without the quotes.
 std::string json_text(std::string_view bytes);
+// The same for a name in a line of text, which shows a name as typed: a
+// backslash that separates folders (Windows) is not doubled.
+std::string line_text(std::string_view bytes);
 
 // A member of a JSON object: the key as a string, then the value as given.
 std::string json_member(const char* key, const std::string& value);

@@ -206,7 +206,7 @@ void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableM
     switch (options_.form) {
     case MapForm::table_text:
         // Headers as head(1) and tail(1) write them.
-        if (many_) out.write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+        if (many_) out.write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
         write_table_text(out, map, engines_, name, &inside);
         break;
     case MapForm::table_json:
@@ -241,7 +241,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     if (!out) return;
     if (options_.summary) {
         const ImageSummary summary = summarize_text(text, name, size);
-        count_.add(summary.kind);
+        count_.add(summary.kind, true);
         if (options_.json()) {
             next_in_array(*out);
             out->write("  " + summary_json(summary));
@@ -252,7 +252,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     }
     switch (options_.form) {
     case MapForm::table_text:
-        if (many_) out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+        if (many_) out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
         write_text_map(*out, text, name, size);
         break;
     case MapForm::table_json:
@@ -294,7 +294,7 @@ void MapRun::scan_image(const std::string& name, std::int64_t size)
         if (options_.json())
             next_in_array(*out);
         else if (many_)
-            out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + json_text(name) + " <==\n");
+            out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
         ScanListing listing(*out, engines_, options_.json(), options_.all);
         listing.open(name, size);
         totals = scan_for_images(name, engines_, listing);
@@ -362,7 +362,7 @@ void MapRun::next_in_array(OutputSink& out)
 void MapRun::note(const std::string& message)
 {
     progress_.erase();
-    err_.write(invocation_ + ": " + json_text(message) + "\n");
+    err_.write(invocation_ + ": " + line_text(message) + "\n");
     err_.flush();
 }
 

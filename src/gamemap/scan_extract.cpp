@@ -12,8 +12,8 @@
 
 std::string file_stem(const std::string& file_name)
 {
-    const std::size_t slash = file_name.find_last_of("/\\");
-    std::string stem = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+    const auto slash = std::find_if(file_name.rbegin(), file_name.rend(), os::is_folder_separator);
+    std::string stem(slash.base(), file_name.end());
     const std::size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
     return stem;
@@ -21,8 +21,12 @@ std::string file_stem(const std::string& file_name)
 
 ImageExtraction::ImageExtraction(OutputSink& out, const EngineTable& engines, const std::string& folder,
                                  std::function<void(const std::string&)> note)
-    : out_(out), engines_(engines), folder_(folder), note_(std::move(note))
+    : out_(out), engines_(engines), folder_path_(folder), note_(std::move(note))
 {
+    // One separator throughout: the one the folder's name uses already, or
+    // the slash, which every system takes.
+    const auto last = std::find_if(folder.rbegin(), folder.rend(), os::is_folder_separator);
+    if (folder.empty() || !os::is_folder_separator(folder.back())) folder_path_ += last != folder.rend() ? *last : '/';
 }
 
 void ImageExtraction::begin(const std::string& file_name)
@@ -34,14 +38,12 @@ void ImageExtraction::begin(const std::string& file_name)
 void ImageExtraction::candidate(const Candidate& candidate)
 {
     if (candidate.kind != CandidateClass::game) return;
-    const bool slash = !folder_.empty() && (folder_.back() == '/' || folder_.back() == '\\');
-    const std::string path =
-        folder_ + (slash ? "" : "/") + stem_ + "@" + std::to_string(candidate.offset) + ".gam";
+    const std::string path = folder_path_ + stem_ + "@" + std::to_string(candidate.offset) + ".gam";
     if (!copy(path, candidate)) return;
     // Names escaped as in the maps, so that none can split the line.
-    out_.write("wrote " + json_text(path) + ": engine " + std::to_string(candidate.engine) + " (" +
+    out_.write("wrote " + line_text(path) + ": engine " + std::to_string(candidate.engine) + " (" +
                engines_.engines[candidate.engine].name + "), " + std::to_string(candidate.extent) +
-               " bytes from " + offset_text(candidate.offset) + " of " + json_text(file_name_) + "\n");
+               " bytes from " + offset_text(candidate.offset) + " of " + line_text(file_name_) + "\n");
 }
 
 // The extent through a read handle of its own, a block at a time.

@@ -28,7 +28,7 @@ private:
 
     OutputSink& out_;
     const EngineTable& engines_;
-    const std::string folder_;
+    std::string folder_path_;  // the folder with a separator at its end
     std::string file_name_;
     std::string stem_;
     std::function<void(const std::string&)> note_;

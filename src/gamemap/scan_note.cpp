@@ -41,7 +41,7 @@ std::string images_inside_text(const ImagesInside& inside)
     for (std::size_t k = 0; k < inside.first.size(); ++k) line += (k ? ", " : "") + std::to_string(inside.first[k]);
     if (inside.count > static_cast<std::int64_t>(inside.first.size()))
         line += " and " + std::to_string(inside.count - static_cast<std::int64_t>(inside.first.size())) + " more";
-    return line + "; " + json_text(inside.command) + " lists them\n";
+    return line + "; " + line_text(inside.command) + " lists them\n";
 }
 
 std::string images_inside_json(const ImagesInside& inside)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gamemap/display_width.h"
 #include "gamemap/escape.h"
 #include "gamemap/offsets.h"
 #include "gamemap/table_json.h"
@@ -20,12 +21,10 @@ std::string engine_text(int number, const char* name)
     return std::to_string(number) + " (" + name + ")";
 }
 
-// Characters, not bytes, so that a UTF-8 name lines up.
+// Columns, not bytes, so that a UTF-8 name lines up, a wide letter too.
 std::size_t width_of(std::string_view text)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); i += character_length(text, i)) ++characters;
-    return characters;
+    return display_width(text);
 }
 
 std::string left(const std::string& text, std::size_t width)
@@ -106,19 +105,19 @@ SummaryColumns::SummaryColumns(const EngineTable& engines)
 
 void SummaryColumns::fit(std::string_view file_name, std::int64_t file_size)
 {
-    name = std::max(name, width_of(json_text(file_name)));
+    name = std::max(name, width_of(line_text(file_name)));
     size = std::max(size, std::to_string(file_size).size());
 }
 
 std::string summary_line(const ImageSummary& summary, const SummaryColumns& columns)
 {
     const bool read = summary.kind != ImageClass::unreadable;
-    std::string line = left(json_text(image_name(summary.file, summary.offset)), columns.name) + "  " +
+    std::string line = left(line_text(image_name(summary.file, summary.offset)), columns.name) + "  " +
                        right(read ? std::to_string(summary.size) : kNone, columns.size) + "  " +
                        left(read ? summary.engine : kNone, columns.engine) + "  " +
                        left(class_name(summary.kind), kClassWidth) + "  " +
                        left(summary.first_broken.empty() ? kNone : summary.first_broken, kBrokenWidth) + "  " +
-                       json_text(summary.conversion);  // the message of an unreadable image names it
+                       line_text(summary.conversion);  // the message of an unreadable image names it
     return line + "\n";
 }
 
@@ -147,7 +146,9 @@ std::string SummaryCount::line() const
 {
     std::int64_t all = 0;
     for (std::int64_t count : counts_) all += count;
-    return counted(all, "image", "images") + ": " + std::to_string(counts_[0]) + " whole, " +
+    // A database text is no image, but a file like the others.
+    const std::string files = texts_ > 0 ? counted(all, "file", "files") : counted(all, "image", "images");
+    return files + ": " + std::to_string(counts_[0]) + " whole, " +
            std::to_string(counts_[1]) + " damaged, " + std::to_string(counts_[2]) + " not converted, " +
            counted(counts_[3], "not a game image", "not game images") + ", " + std::to_string(counts_[4]) +
            " unreadable\n";

@@ -55,11 +55,16 @@ std::string summary_json(const ImageSummary& summary);
 // How many images of each class a run has met.
 class SummaryCount {
 public:
-    void add(ImageClass kind) { ++counts_[static_cast<int>(kind)]; }
+    void add(ImageClass kind, bool database_text = false)
+    {
+        ++counts_[static_cast<int>(kind)];
+        texts_ += database_text ? 1 : 0;
+    }
     // "6 images: 2 whole, 1 damaged, 1 not converted, 1 not a game image,
-    // 1 unreadable"
+    // 1 unreadable"; "6 files: ..." when database texts are among them.
     std::string line() const;
 
 private:
     std::int64_t counts_[5] = {};
+    std::int64_t texts_ = 0;
 };

@@ -128,7 +128,7 @@ std::string fault_line(const DatabaseText& text, std::string_view file_name)
 
 void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
 {
-    out.write("file        " + json_text(file_name) + ", " + number(size) + " bytes\n");
+    out.write("file        " + line_text(file_name) + ", " + number(size) + " bytes\n");
     out.write(std::string("kind        ") + kDatabaseTextKind + ", " + (text.crlf ? "CR LF" : "LF") +
               " line ends\n");
     if (text.has_counts)
@@ -153,7 +153,7 @@ void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view 
         out.write("reading     reads every block\n");
     } else {
         out.write("reading     stops at line " + number(text.fault.line) + "\n");
-        out.write("fault       " + json_text(fault_line(text, file_name)) + "\n");
+        out.write("fault       " + line_text(fault_line(text, file_name)) + "\n");
     }
     out.write(text.whole() ? "whole       yes\n" : "whole       no\n");
 }
