@@ -206,6 +206,14 @@ case "$what" in
       test -f "$prefix/share/doc/gameconv/$example"
     done
     test -f "$prefix/share/doc/gameconv/copyright"
+    # Only examples a user can use: game images and their texts, no recipe
+    # for the tests' image builder, which is not installed.
+    for example in "$prefix"/share/doc/gameconv/examples/*; do
+      case $example in
+        *.gam | *.txt) ;;
+        *) echo "installed $example, which no installed program reads" >&2; exit 1 ;;
+      esac
+    done
     # The manual pages name the files where this install put them; the
     # lintian override is the Debian package's alone.
     for page in gameconv gamemap; do

@@ -56,7 +56,10 @@ export function showMap(json, text, fileName) {
   body.replaceChildren(...rows.map((row) => tableRow(form.columns.map((key) => row[key]), row.state)));
   if (form === forms.image && blocks.length === 3) {
     const trailing = blocks[1].split('\n').find((line) => line.startsWith('trailing'));
-    if (trailing) body.append(tableRow(trailing.split(/\s+/), null));
+    // Its cells under the columns they belong to, the rest empty, so that
+    // its size is no last cell, aligned as a state is.
+    const cells = trailing ? trailing.split(/\s+/) : [];
+    if (trailing) body.append(tableRow(form.columns.map((_, k) => cells[k]), null));
   }
   // A file of no engine has no table, and no states to tell apart.
   for (const id of ['map-box', 'map-legend']) document.getElementById(id).hidden = rows.length === 0;

@@ -39,6 +39,17 @@ test('the table map holds the rows of gamemap --json', async () => {
   assert.match(await text(page, '#map-closing'), /^conversion  converts every table\nwhole       yes$/);
 });
 
+test('the trailing row stands in the columns of the others, its size under size', async () => {
+  const native = runNative('gamemap', [], example).out.split('\n').find((line) => line.startsWith('trailing'));
+  const columns = await page.$$eval('#map-table thead th', (ths) => ths.length);
+  const cells = await page.$$eval('#map-table tbody tr', (trs) =>
+    [...trs[trs.length - 1].children].map((cell) => [cell.textContent, getComputedStyle(cell).textAlign]));
+  const sizeAlign = await page.$eval('#map-table tbody tr td:nth-child(4)', (cell) => getComputedStyle(cell).textAlign);
+  assert.equal(cells.length, columns);
+  assert.deepEqual(cells.slice(0, 4).map(([value]) => value), native.split(/\s+/));
+  assert.equal(cells[3][1], sizeAlign);
+});
+
 test("the SVG has the example's four rooms and three edges", async () => {
   const titles = await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent));
   assert.deepEqual(titles, ['r1', 'r2', 'r3', 'r4']);
