@@ -156,6 +156,16 @@ if [ "$what" = windows ]; then
   for file in $listed; do
     test -f "$folder/$file" || { echo "the zip lacks $file, which its README lists" >&2; exit 1; }
   done
+  # And every file that the manuals' FILES name (mdoc writes a backslash \e).
+  for fragment in packaging/windows/*.files; do
+    for file in $(sed -n 's/^\.It Pa \([^ ]*\).*/\1/p' "$fragment" | sed 's/\\e/\//g'); do
+      test -f "$folder/$file" || { echo "the zip lacks $file, which $fragment names" >&2; exit 1; }
+    done
+  done
+  # No two files of one name in different folders: a manual, a document
+  # and the page are never taken for each other.
+  twice=$(find "$folder" -type f -printf '%f\n' | sort | uniq -d)
+  [ -z "$twice" ] || { echo "the zip holds more than one $twice" >&2; exit 1; }
   for page in "$folder"/*.html "$folder"/docs/*.html; do
     [ "$page" = "$folder/gameconv-page.html" ] && continue
     for link in $(grep -oE '(href|src)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//'); do
