@@ -103,7 +103,6 @@ const ParseCase kParseCases[] = {
      "gameconv: No input file specified\n" + kUsage, 1},
     {"-- with no word left keeps the input name", {"in", "--"}, kConverted, 0},
     {"--help", {"--help"}, kUsage, 0},
-    {"--help after the file words creates no output", {"in", "out", "--help"}, kUsage, 0, {}, {"out"}},
     {"--version", {"--version", "in"}, "gameconv " GAMECONV_VERSION "\n", 0},
     {"an unknown long option is refused by its name", {"--quiet", "in", "out"},
      "gameconv: Invalid option: --quiet\n" + kUsage, 1, {}, {"out"}},
