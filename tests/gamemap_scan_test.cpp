@@ -510,6 +510,20 @@ TEST(Extract, AFolderThatIsNotThere)
     EXPECT_EQ(run.status, 2);
 }
 
+// Where a backslash is no separator (Linux), a folder whose name ends in
+// one is a folder like any other: the images go into it, not beside it.
+TEST(Extract, IntoAFolderWhoseNameEndsInABackslash)
+{
+    if (testing_support::under_wine()) GTEST_SKIP() << "a backslash separates folders on Windows";
+    ScratchDir dir;
+    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)));
+    std::filesystem::create_directory(dir.file("out\\"));
+    const RunResult run = run_gamemap({"gamemap", "--extract", "out\\", "c.bin"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("out\\/c@3.gam"), plant_bytes(game_of(0)));
+    EXPECT_FALSE(dir.exists("out\\c@3.gam"));
+}
+
 // A file of 5 GiB, sparse, with an image near its end: found at its offset,
 // in the memory a scan of a 50 KB file takes, give or take the scan's own
 // buffers, whatever the size.
