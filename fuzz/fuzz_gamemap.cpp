@@ -134,7 +134,8 @@ void check_dot(const std::string& dot)
 void check_room_json(const std::string& text, const std::string& dot)
 {
     const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json["rooms"].is_array())
+    // null when not one room was read
+    if (json.is_discarded() || !(json["rooms"].is_array() || json["rooms"].is_null()))
         invariant_broken("room JSON that does not parse", text.substr(0, 400));
     std::vector<int> listed, drawn;
     for (const auto& room : json["rooms"]) listed.push_back(room["room"].get<int>());
