@@ -72,11 +72,17 @@ namespace {
 bool keep_label(RoomModel& model, PlacedText& text, const std::string& head, std::int64_t record)
 {
     const std::string label = label_line(head);
-    const std::int64_t before = static_cast<std::int64_t>(model.labels.capacity());
-    text.label_at = static_cast<std::uint32_t>(model.labels.size());
+    std::int64_t grown = record;
+    if (model.labels.empty() || model.labels.back().size() + label.size() > RoomModel::kLabelPart) {
+        model.labels.emplace_back();
+        model.labels.back().reserve(RoomModel::kLabelPart);
+        grown += RoomModel::kLabelPart;
+    }
+    std::string& part = model.labels.back();
+    text.label_at = static_cast<std::uint32_t>((model.labels.size() - 1) * RoomModel::kLabelPart + part.size());
     text.label_size = static_cast<std::uint32_t>(label.size());
-    model.labels += label;
-    model.held += record + static_cast<std::int64_t>(model.labels.capacity()) - before;
+    part += label;
+    model.held += grown;
     if (model.held > kHeldBound) model.over_bound = true;
     return !model.over_bound;
 }

@@ -60,7 +60,11 @@ struct RoomModel {
     std::map<int, std::vector<ItemRecord>> items;  // by location
     std::set<int> undrawn;          // rooms named by exits or items, not drawn
     std::string nothing_to_draw;    // why no room is drawn; empty when one is
-    std::string labels;             // every label, one after another
+    // Every label, one after another, in parts of kLabelPart bytes that
+    // are never moved, so that the labels of a large file are not copied
+    // as they grow; a label lies within one part.
+    static constexpr std::uint32_t kLabelPart = 1u << 20;
+    std::vector<std::string> labels;
     std::int64_t held = 0;          // the bytes the rooms, items and labels take
     bool over_bound = false;        // a room or an item was left out for kHeldBound
 
@@ -73,7 +77,10 @@ struct RoomModel {
     // How the graph marks a room that it does not draw.
     const char* undrawn_state(int room) const { return room <= counted ? "not in the file" : "missing"; }
 
-    std::string_view label(const PlacedText& text) const { return std::string_view(labels).substr(text.label_at, text.label_size); }
+    std::string_view label(const PlacedText& text) const
+    {
+        return std::string_view(labels[text.label_at / kLabelPart]).substr(text.label_at % kLabelPart, text.label_size);
+    }
     // Keeps a room or an item with the label of its text's first bytes;
     // false, with nothing kept, when it would pass kHeldBound.
     bool add_room(RoomRecord room, const std::string& head);
