@@ -159,19 +159,24 @@ TEST(RoomForms, ALongTextComesOutWhole)
         EXPECT_EQ(nlohmann::json::parse(result.out)["rooms"][0]["text"], c.json_text);
     }
     // A CR LF file whose room text holds line ends at every offset around
-    // the end of a 64 KiB block.
+    // the end of a 64 KiB block: the text, shifted a byte at a time, puts a
+    // CR and its LF on either side of it once.
     std::string lines;
-    for (int k = 0; k < 4000; ++k) lines += repeated("y", k % 37) + "\n";
-    std::string text = samples::worked_example_text;
-    const std::string room = "\"A sign says `GO AWAY`\"";
-    text.replace(text.find(room), room.size(), "\"" + lines + "\"");
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int k = 0; k < 2000; ++k) lines += repeated("y", 30) + "\n";
     ScratchDir dir;
-    dir.write("game.txt", crlf);
-    const RunResult result = run_gamemap({"gamemap", "-rj", "game.txt"}, dir);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(nlohmann::json::parse(result.out)["rooms"][0]["text"], lines);
+    for (int shift = 0; shift < 33; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string room_text = repeated("z", shift) + lines;
+        std::string text = samples::worked_example_text;
+        const std::string room = "\"A sign says `GO AWAY`\"";
+        text.replace(text.find(room), room.size(), "\"" + room_text + "\"");
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        dir.write("game.txt", crlf);
+        const RunResult result = run_gamemap({"gamemap", "-rj", "game.txt"}, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(nlohmann::json::parse(result.out)["rooms"][0]["text"], room_text);
+    }
 }
 
 // A text of millions of items held as the room forms hold them passes their
