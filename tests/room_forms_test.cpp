@@ -185,7 +185,7 @@ TEST(RoomForms, PastTheirBoundEndWithAMessage)
 {
     std::string text = first_lines(45);
     text.replace(text.find(" 1 \n 0 \n 1 \n"), 12, " 2147483647 \n 0 \n 1 \n");
-    text += repeated("\"\" 1 \n", 4500000);
+    text += repeated("\"\"1\n", 6000000);
     ScratchDir dir;
     dir.write("game.txt", text);
     for (const char* form : {"-r", "-rj"}) {

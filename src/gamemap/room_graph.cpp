@@ -18,16 +18,15 @@ int opposite(int direction)
     return direction ^ 1;  // n-s, e-w, u-d
 }
 
-// The items at a location, a label line each.
-std::string item_lines(const RoomModel& rooms, const std::vector<ItemRecord>& items)
+// The items at a location, a label line each, written one at a time: a
+// room may hold millions.
+void write_item_lines(OutputSink& out, const RoomModel& rooms, const ItemList& items)
 {
-    std::string lines;
-    for (const ItemRecord& item : items) lines += "\\n- " + dot_label(rooms.label(item.text));
-    return lines;
+    for (const ItemRecord& item : items) out.write("\\n- " + dot_label(rooms.label(item.text)));
 }
 
 // A room drawn, or one that exits or items name but that is not drawn.
-std::string node(const RoomModel& rooms, int room)
+void write_node(OutputSink& out, const RoomModel& rooms, int room)
 {
     const bool drawn = room <= rooms.drawn();
     std::string label;
@@ -36,10 +35,9 @@ std::string node(const RoomModel& rooms, int room)
                 dot_label(rooms.label(rooms.rooms[static_cast<std::size_t>(room)].text));
     else
         label = "room " + std::to_string(room) + " (" + rooms.undrawn_state(room) + ")";
-    label += item_lines(rooms, rooms.items_in_room(room));
-    std::string line = "  r" + std::to_string(room) + " [label=\"" + label + "\"";
-    if (!drawn) line += ", style=dashed";
-    return line + "];\n";
+    out.write("  r" + std::to_string(room) + " [label=\"" + label);
+    write_item_lines(out, rooms, rooms.items_in_room(room));
+    out.write(drawn ? "\"];\n" : "\", style=dashed];\n");
 }
 
 // The way back, when it is the opposite direction, is the same edge: it is
@@ -96,11 +94,14 @@ void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string
 {
     out.write("// rooms of " + title + "\n");
     out.write("digraph rooms {\n  node [shape=box];\n");
-    for (int room = 1; room <= rooms.drawn(); ++room) out.write(node(rooms, room));
-    for (int room : rooms.undrawn) out.write(node(rooms, room));
+    for (int room = 1; room <= rooms.drawn(); ++room) write_node(out, rooms, room);
+    for (int room : rooms.undrawn) write_node(out, rooms, room);
     write_edges(out, rooms);
-    if (const auto& carried = rooms.items_at(kCarried); !carried.empty())
-        out.write("  carried [shape=note, label=\"carried at the start" + item_lines(rooms, carried) + "\"];\n");
+    if (const auto& carried = rooms.items_at(kCarried); !carried.empty()) {
+        out.write("  carried [shape=note, label=\"carried at the start");
+        write_item_lines(out, rooms, carried);
+        out.write("\"];\n");
+    }
     if (const std::string unread = not_read(rooms); !unread.empty() && rooms.drawn() > 0)
         out.write("  unread [shape=note, label=\"not read: " + unread + "\"];\n");
     out.write("}\n");

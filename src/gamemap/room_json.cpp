@@ -22,7 +22,7 @@ public:
     }
 
     void room(int number) const;
-    void items(const std::vector<ItemRecord>& items) const;
+    void items(const ItemList& items) const;
 
 private:
     void text(const PlacedText& text) const;
@@ -41,7 +41,7 @@ void RoomJson::text(const PlacedText& text) const
 }
 
 // null when no item was read: an empty list says there are none.
-void RoomJson::items(const std::vector<ItemRecord>& items) const
+void RoomJson::items(const ItemList& items) const
 {
     if (!rooms_.items_known()) return out_.write("null");
     out_.write("[");

@@ -10,8 +10,9 @@
 namespace {
 
 constexpr std::size_t kLabelWidth = 40;  // characters
-// What a new location costs in the map of items, beside its items.
-constexpr std::int64_t kLocationBytes = 96;
+// What a new location costs in the map of items, beside its items: the
+// map's node and the deque's first block.
+constexpr std::int64_t kLocationBytes = 720;
 
 PlacedText read_placed_text(ReadHandle& handle, std::string& head)
 {
@@ -52,16 +53,16 @@ std::string label_line(const std::string& text)
     return line.substr(0, cut) + "...";
 }
 
-const std::vector<ItemRecord>& RoomModel::items_at(int location) const
+const ItemList& RoomModel::items_at(int location) const
 {
-    static const std::vector<ItemRecord> none;
+    static const ItemList none;
     const auto found = items.find(location);
     return found == items.end() ? none : found->second;
 }
 
-const std::vector<ItemRecord>& RoomModel::items_in_room(int room) const
+const ItemList& RoomModel::items_in_room(int room) const
 {
-    static const std::vector<ItemRecord> none;
+    static const ItemList none;
     return room == kNowhere || room == kCarried ? none : items_at(room);
 }
 
@@ -91,24 +92,19 @@ bool keep_label(RoomModel& model, PlacedText& text, const std::string& head, std
 
 bool RoomModel::add_room(RoomRecord room, const std::string& head)
 {
-    if (over_bound || !keep_label(*this, room.text, head, sizeof(RoomRecord))) return false;
+    // The graph's edges keep a mark for each exit of each room.
+    if (over_bound || !keep_label(*this, room.text, head, sizeof(RoomRecord) + kDirections)) return false;
     rooms.push_back(room);
     return true;
 }
 
 bool RoomModel::add_item(int location, ItemRecord item, const std::string& head)
 {
-    if (over_bound) return false;
-    const bool known = items.count(location) != 0;
-    std::vector<ItemRecord>& list = items[location];
-    const std::int64_t before = static_cast<std::int64_t>(list.capacity());
-    if (!keep_label(*this, item.text, head, 0)) return false;
-    list.push_back(item);
+    const std::int64_t record = sizeof(ItemRecord) + (items.count(location) ? 0 : kLocationBytes);
+    if (over_bound || !keep_label(*this, item.text, head, record)) return false;
+    items[location].push_back(item);
     ++items_read;
-    held += (known ? 0 : kLocationBytes) +
-            (static_cast<std::int64_t>(list.capacity()) - before) * static_cast<std::int64_t>(sizeof(ItemRecord));
-    if (held > kHeldBound) over_bound = true;
-    return !over_bound;
+    return true;
 }
 
 RoomModel read_rooms(ReadHandle& handle, const TableMap& map)

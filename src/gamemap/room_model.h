@@ -51,13 +51,16 @@ struct ItemRecord {
     PlacedText text;
 };
 
+// The items at one location. A deque grows without copying what it holds.
+using ItemList = std::deque<ItemRecord>;
+
 struct RoomModel {
     std::int64_t counted = 0;       // R: the highest room the game counts
     bool counts_known = false;      // whether R and I are the game's
     std::int64_t items_counted = 0; // I + 1, the items the game has (0 for a count below 0)
     std::int64_t items_read = 0;    // those held, with their locations
     std::deque<RoomRecord> rooms;   // room 0 on; rooms 1 on are drawn
-    std::map<int, std::vector<ItemRecord>> items;  // by location
+    std::map<int, ItemList> items;  // by location
     std::set<int> undrawn;          // rooms named by exits or items, not drawn
     std::string nothing_to_draw;    // why no room is drawn; empty when one is
     // Every label, one after another, in parts of kLabelPart bytes that
@@ -71,9 +74,9 @@ struct RoomModel {
     int drawn() const { return rooms.empty() ? 0 : static_cast<int>(rooms.size()) - 1; }
     // The items that start in the room: none in room 0 or 255, whose
     // locations mean not in play and carried.
-    const std::vector<ItemRecord>& items_in_room(int room) const;
+    const ItemList& items_in_room(int room) const;
     // The items at a location, whatever it means.
-    const std::vector<ItemRecord>& items_at(int location) const;
+    const ItemList& items_at(int location) const;
     // How the graph marks a room that it does not draw.
     const char* undrawn_state(int room) const { return room <= counted ? "not in the file" : "missing"; }
 
