@@ -69,7 +69,7 @@ struct RoomModel {
     static constexpr std::uint32_t kLabelPart = 1u << 20;
     std::vector<std::string> labels;
     std::int64_t held = 0;          // the bytes the rooms, items and labels take
-    bool over_bound = false;        // a room or an item was left out for kHeldBound
+    bool over_bound = false;        // held passed kHeldBound: the forms are not written
 
     int drawn() const { return rooms.empty() ? 0 : static_cast<int>(rooms.size()) - 1; }
     // The items that start in the room: none in room 0 or 255, whose
