@@ -15,8 +15,9 @@
 //     gamemap runs, and the summary's peak memory beside that of a run over
 //     a hundredth of them.
 //   - the room forms' peak memory (`gamemap -r`, `-rj`) on a 100 MiB database
-//     text of millions of items and on one whose single room text is 100
-//     MiB, beside that of `cat` over the same file;
+//     text of millions of items, on one whose single room text is 100 MiB
+//     and on an image with such a room text, beside that of `cat` over the
+//     same file;
 //   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
 //     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
@@ -364,11 +365,18 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
 {
     const std::size_t size = quick ? (8u << 20) : (100u << 20);
     const std::string many = work + "/many-items.txt", long_room = work + "/long-room.txt";
+    const std::string long_image = work + "/long-room.gam";
     write_room_text(many, static_cast<std::int64_t>(size / 6), 0);
     write_room_text(long_room, 0, size);
+    std::fflush(stdout);  // the child would write what this one holds again
+    in_child([&] {
+        Made made = make_game(0, 2, 40);
+        made.game.rooms[1].text = std::string(size, 'x');
+        write_file(long_image, image::build_image(made.game));
+    });
     std::printf("\nroom forms on database texts of %.0f MiB, peak resident memory:\n",
                 static_cast<double>(size) / 1048576.0);
-    for (const std::string& text : {many, long_room}) {
+    for (const std::string& text : {many, long_room, long_image}) {
         warm(text);
         // Past the bound on many items at full size; within it otherwise.
         const int status = text == many && !quick ? 2 : 0;
@@ -376,7 +384,9 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
         Sample json = median_run(runs, {gamemap, "-rj", text}, "", "/dev/null", status);
         Sample cat = median_run(runs, {"cat", text}, "", "/dev/null");
         std::printf("  %-36s -r %7ld KiB (%.0fx cat), -rj %7ld KiB (%.0fx cat), cat %ld KiB; -r %.3fs, -rj %.3fs\n",
-                    text == many ? "many items (header count 2^31 - 1):" : "one room text of the whole size:",
+                    text == many        ? "many items (header count 2^31 - 1):"
+                    : text == long_room ? "one room text of the whole size:"
+                                        : "an image, one room text of the size:",
                     graph.peak_kb, static_cast<double>(graph.peak_kb) / static_cast<double>(cat.peak_kb),
                     json.peak_kb, static_cast<double>(json.peak_kb) / static_cast<double>(cat.peak_kb),
                     cat.peak_kb, graph.seconds, json.seconds);
