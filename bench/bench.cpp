@@ -378,8 +378,9 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
                 static_cast<double>(size) / 1048576.0);
     for (const std::string& text : {many, long_room, long_image}) {
         warm(text);
-        // Past the bound on many items at full size; within it otherwise.
-        const int status = text == many && !quick ? 2 : 0;
+        // Past the bound on many items at full size; within it, the text
+        // of many items ends before the count it gives (status 1).
+        const int status = text == many ? (quick ? 1 : 2) : 0;
         Sample graph = median_run(runs, {gamemap, "-r", text}, "", "/dev/null", status);
         Sample json = median_run(runs, {gamemap, "-rj", text}, "", "/dev/null", status);
         Sample cat = median_run(runs, {"cat", text}, "", "/dev/null");
