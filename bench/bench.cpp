@@ -349,8 +349,10 @@ void write_room_text(const std::string& path, std::int64_t items, std::size_t ro
     const std::string item = "\"\" 1 \n";
     std::string block;
     for (int k = 0; k < 4096; ++k) block += item;
-    for (std::int64_t left = items; left > 0; left -= 4096)
-        out.write(block.data(), static_cast<std::streamsize>(item.size() * static_cast<std::size_t>(std::min<std::int64_t>(left, 4096))));
+    for (std::int64_t left = items; left > 0; left -= 4096) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(left, 4096));
+        out.write(block.data(), static_cast<std::streamsize>(item.size() * count));
+    }
     if (items == 0) out << "\"Lamp\" 1 \n\n\"\"\n\n";
     if (!out) {
         std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());

@@ -38,7 +38,10 @@ std::size_t utf8_length(std::string_view bytes, std::size_t i)
 bool may_continue(std::string_view bytes, std::size_t i)
 {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
     if (i + length <= bytes.size()) return false;
     for (std::size_t k = i + 1; k < bytes.size(); ++k)
         if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return false;

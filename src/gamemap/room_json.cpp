@@ -96,7 +96,8 @@ std::string unread_members(const RoomModel& rooms)
     std::string unread;
     if (rooms.rooms_unread()) unread = json_member("rooms", read_count(rooms.drawn(), rooms.counted));
     if (rooms.items_unread())
-        unread += (unread.empty() ? "" : ", ") + json_member("items", read_count(rooms.items_read, rooms.items_counted));
+        unread += (unread.empty() ? "" : ", ") +
+                  json_member("items", read_count(rooms.items_read, rooms.items_counted));
     if (!unread.empty()) members += ",\n  " + json_member("not read", "{" + unread + "}");
     return members;
 }
