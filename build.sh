@@ -39,6 +39,8 @@ case "$what" in
     [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     command -v dot >/dev/null || missing+=(graphviz)
+    # An XML parser for the SVG that Graphviz draws from the room graph.
+    command -v xmllint >/dev/null || missing+=(libxml2-utils)
     command -v file >/dev/null || missing+=(file)
     # The README's pipeline over many runs, which a test tries.
     command -v parallel >/dev/null || missing+=(parallel)
@@ -58,6 +60,7 @@ case "$what" in
     [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
     [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
     command -v dot >/dev/null || missing+=(graphviz)
+    command -v xmllint >/dev/null || missing+=(libxml2-utils)
     command -v file >/dev/null || missing+=(file)
     ;;
 esac

@@ -14,13 +14,17 @@
 //     --summary`, beside one `cat` over the same files and 10,000 single
 //     gamemap runs, and the summary's peak memory beside that of a run over
 //     a hundredth of them.
+//   - the room forms' peak memory (`gamemap -r`, `-rj`) on a 100 MiB database
+//     text of millions of items, on one whose single room text is 100 MiB
+//     and on an image with such a room text, beside that of `cat` over the
+//     same file;
 //   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
 //     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
 //     of a scan of a 50 KB file.
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
-// --scan-only measures the scan alone.
+// --scan-only measures the scan alone, --rooms-only the room forms alone.
 
 #include <algorithm>
 #include <chrono>
@@ -325,6 +329,74 @@ void bench_scan(const std::string& gamemap, const std::string& work, bool quick,
     std::filesystem::remove(work + "/grep.txt");
 }
 
+// A database text of one room and then `items` empty items, or of one room
+// whose text is `room_text` bytes; a count of 2^31 - 1 items in its header.
+void write_room_text(const std::string& path, std::int64_t items, std::size_t room_text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << " 0 \n " << (items > 0 ? "2147483647" : "0") << " \n 0 \n 0 \n 1 \n 4 \n 1 \n 0 \n 3 \n 20 \n 0 \n 0 \n \n";
+    for (int k = 0; k < 8; ++k) out << " 0 \n";
+    out << "\n\"GO\"\n\"N\"\n\n";
+    for (int k = 0; k < 6; ++k) out << " 0 \n";
+    out << "\"\"\n 1 \n 0 \n 0 \n 0 \n 0 \n 0 \n\"";
+    const std::string line(1 << 20, 'x');
+    for (std::size_t left = room_text; left > 0;) {
+        const std::size_t part = std::min(left, line.size());
+        out.write(line.data(), static_cast<std::streamsize>(part));
+        left -= part;
+    }
+    out << "\"\n\n\"\"\n\n";
+    const std::string item = "\"\" 1 \n";
+    std::string block;
+    for (int k = 0; k < 4096; ++k) block += item;
+    for (std::int64_t left = items; left > 0; left -= 4096) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(left, 4096));
+        out.write(block.data(), static_cast<std::streamsize>(item.size() * count));
+    }
+    if (items == 0) out << "\"Lamp\" 1 \n\n\"\"\n\n";
+    if (!out) {
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// The room forms hold their rooms and items within a bound and stream long
+// texts: their peak memory on 100 MiB texts against cat's over the same
+// bytes. A text of many items passes the bound (status 2).
+void bench_room_forms(const std::string& gamemap, const std::string& work, bool quick, int runs)
+{
+    const std::size_t size = quick ? (8u << 20) : (100u << 20);
+    const std::string many = work + "/many-items.txt", long_room = work + "/long-room.txt";
+    const std::string long_image = work + "/long-room.gam";
+    write_room_text(many, static_cast<std::int64_t>(size / 6), 0);
+    write_room_text(long_room, 0, size);
+    std::fflush(stdout);  // the child would write what this one holds again
+    in_child([&] {
+        Made made = make_game(0, 2, 40);
+        made.game.rooms[1].text = std::string(size, 'x');
+        write_file(long_image, image::build_image(made.game));
+    });
+    std::printf("\nroom forms on database texts of %.0f MiB, peak resident memory:\n",
+                static_cast<double>(size) / 1048576.0);
+    for (const std::string& text : {many, long_room, long_image}) {
+        warm(text);
+        // Past the bound on many items at full size; within it, the text
+        // of many items ends before the count it gives (status 1).
+        const int status = text == many ? (quick ? 1 : 2) : 0;
+        Sample graph = median_run(runs, {gamemap, "-r", text}, "", "/dev/null", status);
+        Sample json = median_run(runs, {gamemap, "-rj", text}, "", "/dev/null", status);
+        Sample cat = median_run(runs, {"cat", text}, "", "/dev/null");
+        std::printf("  %-36s -r %7ld KiB (%.0fx cat), -rj %7ld KiB (%.0fx cat), cat %ld KiB; -r %.3fs, -rj %.3fs\n",
+                    text == many        ? "many items (header count 2^31 - 1):"
+                    : text == long_room ? "one room text of the whole size:"
+                                        : "an image, one room text of the size:",
+                    graph.peak_kb, static_cast<double>(graph.peak_kb) / static_cast<double>(cat.peak_kb),
+                    json.peak_kb, static_cast<double>(json.peak_kb) / static_cast<double>(cat.peak_kb),
+                    cat.peak_kb, graph.seconds, json.seconds);
+        std::filesystem::remove(text);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -335,19 +407,24 @@ int main(int argc, char** argv)
     }
     const std::string gameconv = std::filesystem::absolute(argv[1]).string();
     const std::string gamemap = std::filesystem::absolute(argv[2]).string();
-    bool quick = false, scan_only = false;
+    bool quick = false, scan_only = false, rooms_only = false;
     std::string work = "bench-work";
     for (int a = 3; a < argc; ++a) {
         std::string arg = argv[a];
         if (arg == "--quick") quick = true;
         else if (arg == "--work" && a + 1 < argc) work = argv[++a];
         else if (arg == "--scan-only") scan_only = true;
+        else if (arg == "--rooms-only") rooms_only = true;
     }
     std::filesystem::create_directories(work);
     work = std::filesystem::absolute(work).string();
     const int runs = quick ? 3 : 5;
     if (scan_only) {
         bench_scan(gamemap, work, quick, runs);
+        return 0;
+    }
+    if (rooms_only) {
+        bench_room_forms(gamemap, work, quick, runs);
         return 0;
     }
     // 3 x 65536 texts of 1366 bytes: 268,566,528 bytes, at least 256 MiB.
@@ -499,6 +576,7 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(work + "/collection");
     }
 
+    bench_room_forms(gamemap, work, quick, runs);
     bench_scan(gamemap, work, quick, runs);
     return 0;
 }

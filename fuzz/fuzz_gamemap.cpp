@@ -134,8 +134,16 @@ void check_dot(const std::string& dot)
 void check_room_json(const std::string& text, const std::string& dot)
 {
     const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json["rooms"].is_array())
+    // null when not one room was read
+    if (json.is_discarded() || !(json["rooms"].is_array() || json["rooms"].is_null()))
         invariant_broken("room JSON that does not parse", text.substr(0, 400));
+    // Nothing read is null and says why; no item read is never an empty list.
+    if (json["rooms"].is_null() && !json.contains("nothing to draw"))
+        invariant_broken("no rooms, and no word why", text.substr(0, 400));
+    const bool no_item_read = json.contains("not read") && json["not read"].contains("items") &&
+                              json["not read"]["items"]["read"] == 0;
+    if (no_item_read && !json["carried"].is_null())
+        invariant_broken("an empty list for items not read", text.substr(0, 400));
     std::vector<int> listed, drawn;
     for (const auto& room : json["rooms"]) listed.push_back(room["room"].get<int>());
     for (std::size_t at = dot.find("\n  r"); at != std::string::npos; at = dot.find("\n  r", at + 1)) {

@@ -94,6 +94,7 @@ const std::string kCutGraph =
     "  r1 -> r2 [label=\"n\"];\n"
     "  r1 -> r3 [label=\"e\"];\n"
     "  r1 -> r9 [label=\"d\"];\n"
+    "  unread [shape=note, label=\"not read: rooms 1 of 3, items 0 of 4\"];\n"
     "}\n";
 
 // A label that would be cut inside a letter: "x" and two-byte letters.
@@ -286,22 +287,24 @@ const char kEveryKindRooms[] = R"({
      "text": "A very long description that goes on and on past forty characters",
      "exits": [{"direction": "s", "room": 1}, {"direction": "e", "room": 2}], "items": []},
     {"room": 3, "state": "in the file", "text": "Attic", "exits": [{"direction": "n", "room": 1}], "items": []},
-    {"room": 9, "state": "missing", "text": null, "exits": [], "items": [{"item": 2, "text": "Ghost"}]}
+    {"room": 9, "state": "missing", "text": null, "exits": null, "items": [{"item": 2, "text": "Ghost"}]}
   ],
   "carried": [{"item": 0, "text": "Lamp"}], "nowhere": [{"item": 3, "text": "Nothing"}]
 })";
 
+// What was not read is null, never an empty list, and said.
 const char kCutRooms[] = R"({
   "file": "game", "engine": {"number": 0, "name": "Velmoran"},
+  "not read": {"rooms": {"read": 1, "of": 3}, "items": {"read": 0, "of": 4}},
   "rooms": [
     {"room": 1, "state": "in the file", "text": "Hall \"big\" \\ caf\u00e9\nsecond line",
      "exits": [{"direction": "n", "room": 2}, {"direction": "e", "room": 3}, {"direction": "d", "room": 9}],
-     "items": []},
-    {"room": 2, "state": "not in the file", "text": null, "exits": [], "items": []},
-    {"room": 3, "state": "not in the file", "text": null, "exits": [], "items": []},
-    {"room": 9, "state": "missing", "text": null, "exits": [], "items": []}
+     "items": null},
+    {"room": 2, "state": "not in the file", "text": null, "exits": null, "items": null},
+    {"room": 3, "state": "not in the file", "text": null, "exits": null, "items": null},
+    {"room": 9, "state": "missing", "text": null, "exits": null, "items": null}
   ],
-  "carried": [], "nowhere": []
+  "carried": null, "nowhere": null
 })";
 
 // A room text far longer than any label, with a zero byte only at its end.
@@ -317,7 +320,21 @@ TEST(RoomJson, GivesEachRoomWhole)
         {"every kind of room, exit and item", image::build_image(every_kind()), kEveryKindRooms},
         {"an image cut inside the exits", image::build_image(cut_in_exits()), kCutRooms},
         {"not a game image", std::string(9000, 'x'),
-         R"({"file": "game", "engine": null, "rooms": [], "carried": [], "nowhere": []})"},
+         R"({"file": "game", "engine": null, "nothing to draw": "Cannot understand the engine!",
+             "rooms": null, "carried": null, "nowhere": null})"},
+        {"the fifth engine: what the command line says", image::build_image(with(every_kind(), [](Game& g) { g.engine = 4; })),
+         R"({"file": "game", "engine": {"number": 4, "name": "Ostrabane"},
+             "nothing to draw": "cannot convert Ostrabane engine",
+             "not read": {"rooms": {"read": 0, "of": 3}, "items": {"read": 0, "of": 4}},
+             "rooms": null, "carried": null, "nowhere": null})"},
+        {"a game of room 0 alone: no room, and the items not read",
+         image::build_image(with(every_kind(), [](Game& g) {
+             g.rooms.resize(1);
+             g.items = {{"Lamp", 0}};
+         })),
+         R"({"file": "game", "engine": {"number": 0, "name": "Velmoran"},
+             "nothing to draw": "the game has no room but room 0", "not read": {"items": {"read": 0, "of": 1}},
+             "rooms": [], "carried": null, "nowhere": null})"},
     };
     for (const RoomJsonCase& c : cases) {
         SCOPED_TRACE(c.shows);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "writer/output_sink.h"
 
 namespace {
 
@@ -33,49 +34,84 @@ std::size_t utf8_length(std::string_view bytes, std::size_t i)
     return length;
 }
 
-// Calls plain(c) for each ASCII byte and appends everything else as UTF-8.
-template <typename Plain>
-std::string as_utf8(std::string_view bytes, Plain plain)
+// Whether the bytes from i on may be the start of a UTF-8 sequence that the
+// next part of a text completes.
+bool may_continue(std::string_view bytes, std::size_t i)
 {
-    std::string text;
-    text.reserve(bytes.size() + 2);
-    for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
+    if (i + length <= bytes.size()) return false;
+    for (std::size_t k = i + 1; k < bytes.size(); ++k)
+        if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
+// Calls plain(c) for each ASCII byte and appends everything else as UTF-8,
+// a sequence through sequence(text, bytes). Unless last, stops before a
+// sequence that the end of bytes may cut; returns how many bytes it took.
+template <typename Plain, typename Sequence>
+std::size_t as_utf8(std::string_view bytes, std::string& text, bool last, Plain plain, Sequence sequence)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             plain(text, static_cast<char>(c));
             ++i;
         } else if (std::size_t length = utf8_length(bytes, i)) {
-            text.append(bytes.substr(i, length));
+            sequence(text, bytes.substr(i, length));
             i += length;
+        } else if (!last && may_continue(bytes, i)) {
+            break;
         } else {
             text += static_cast<char>(0xC0 | (c >> 6));
             text += static_cast<char>(0x80 | (c & 0x3F));
             ++i;
         }
     }
+    return i;
+}
+
+template <typename Plain>
+std::string as_utf8(std::string_view bytes, Plain plain)
+{
+    std::string text;
+    text.reserve(bytes.size() + 2);
+    as_utf8(bytes, text, true, plain, [](std::string& out, std::string_view sequence) { out.append(sequence); });
     return text;
 }
 
-// The bytes as UTF-8 with quotes, backslashes and control characters
-// escaped as in JSON; with keep_separators, a backslash that separates
-// folders (Windows) stays as typed.
-std::string escaped_text(std::string_view bytes, bool keep_separators)
+void json_plain(std::string& text, char c)
 {
-    return as_utf8(bytes,
-                   [keep_separators](std::string& text, char c) {
-                       if (c == '\\' && keep_separators && os::is_folder_separator(c)) {
-                           text += c;
-                       } else if (c == '"' || c == '\\') {
-                           text += '\\';
-                           text += c;
-                       } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                           char escaped[8];
-                           std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                           text += escaped;
-                       } else {
-                           text += c;
-                       }
-                   });
+    if (c == '"' || c == '\\') {
+        text += '\\';
+        text += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+        text += escaped;
+    } else {
+        text += c;
+    }
+}
+
+// In a line of text a backslash that separates folders (Windows) stays as
+// typed; everything else as in JSON.
+void line_plain(std::string& text, char c)
+{
+    if (c == '\\' && os::is_folder_separator(c))
+        text += c;
+    else
+        json_plain(text, c);
+}
+
+void dot_plain(std::string& text, char c)
+{
+    if (c == '"' || c == '\\') text += '\\';
+    text += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
 }
 
 }  // namespace
@@ -87,12 +123,12 @@ std::string json_string(std::string_view bytes)
 
 std::string json_text(std::string_view bytes)
 {
-    return escaped_text(bytes, false);
+    return as_utf8(bytes, json_plain);
 }
 
 std::string line_text(std::string_view bytes)
 {
-    return escaped_text(bytes, true);
+    return as_utf8(bytes, line_plain);
 }
 
 std::string json_member(const char* key, const std::string& value)
@@ -112,8 +148,53 @@ std::size_t character_length(std::string_view bytes, std::size_t i)
 
 std::string dot_text(std::string_view bytes)
 {
-    return as_utf8(bytes, [](std::string& text, char c) {
-        if (c == '"' || c == '\\') text += '\\';
-        text += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
-    });
+    return as_utf8(bytes, dot_plain);
+}
+
+std::string dot_label(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() + 2);
+    as_utf8(
+        bytes, text, true,
+        [](std::string& out, char c) {
+            if (c == '&')
+                out += "&amp;";
+            else
+                dot_plain(out, c);
+        },
+        [](std::string& out, std::string_view sequence) {
+            // U+FFFE and U+FFFF, which XML cannot hold, as U+FFFD.
+            if (sequence == "\xef\xbf\xbe" || sequence == "\xef\xbf\xbf")
+                out += "\xef\xbf\xbd";
+            else
+                out.append(sequence);
+        });
+    return text;
+}
+
+JsonStringWriter::JsonStringWriter(OutputSink& out) : out_(out)
+{
+    out_.write("\"");
+}
+
+void JsonStringWriter::add(std::string_view bytes)
+{
+    pending_.append(bytes);
+    if (pending_.size() >= kPart) write(false);
+}
+
+void JsonStringWriter::finish()
+{
+    write(true);
+    out_.write("\"");
+}
+
+void JsonStringWriter::write(bool last)
+{
+    std::string text;
+    const std::size_t taken = as_utf8(pending_, text, last, json_plain,
+                                      [](std::string& out, std::string_view sequence) { out.append(sequence); });
+    pending_.erase(0, taken);
+    out_.write(text);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class OutputSink;
+
 // Bytes from a game image or a file name, made safe for the formats gamemap
 // writes. Valid UTF-8 passes through; any other byte of 128 or more is
 // taken as Latin-1, the 8-bit character set of these games.
@@ -24,6 +26,28 @@ std::string json_member(const char* key, std::int64_t value);
 // The inside of a DOT double-quoted string: quotes and backslashes escaped,
 // control characters as blanks.
 std::string dot_text(std::string_view bytes);
+
+// A DOT label: as dot_text, and made fit for the SVG that Graphviz draws
+// from it, which reads entities in labels: '&' as "&amp;", and U+FFFE and
+// U+FFFF, which XML cannot hold, as U+FFFD.
+std::string dot_label(std::string_view bytes);
+
+// A JSON string written to out as its bytes come, in parts of any size: a
+// text of any length is never held whole, and a UTF-8 letter split between
+// two parts is read as one.
+class JsonStringWriter {
+public:
+    explicit JsonStringWriter(OutputSink& out);
+    void add(std::string_view bytes);
+    void finish();
+
+private:
+    static constexpr std::size_t kPart = 64 * 1024;
+    void write(bool last);
+
+    OutputSink& out_;
+    std::string pending_;
+};
 
 // How many bytes the character at bytes[i] takes as these readers see it: a
 // valid UTF-8 sequence, else one Latin-1 byte.

@@ -68,6 +68,13 @@ private:
     int status_ = 0;
 };
 
+// The room forms hold their rooms and items, and no more than kHeldBound.
+std::string too_many_to_draw(const std::string& name)
+{
+    return name + ": too many rooms and items to draw: they take more than " +
+           std::to_string(kHeldBound >> 20) + " MiB";
+}
+
 EngineTable engine_table()
 {
     EngineTable engines;
@@ -216,6 +223,7 @@ void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableM
     case MapForm::room_graph:
     case MapForm::room_json: {
         const RoomModel rooms = read_rooms(handle, map);
+        if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
         if (options_.form == MapForm::room_graph) {
             write_room_graph(out, rooms, map, engines_, name);
@@ -237,6 +245,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     RoomModel rooms;
     const DatabaseText text = read_text(handle, rooms_form ? &rooms : nullptr);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
+    if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
     OutputSink* out = output();
     if (!out) return;
     if (options_.summary) {

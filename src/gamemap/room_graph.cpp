@@ -13,49 +13,31 @@
 
 namespace {
 
-constexpr std::size_t kLabelWidth = 40;  // characters
-
 int opposite(int direction)
 {
     return direction ^ 1;  // n-s, e-w, u-d
 }
 
-// The first line of a text, cut at a word to about kLabelWidth characters;
-// never inside a character, which would leave a stray byte.
-std::string label_line(const std::string& text)
+// The items at a location, a label line each, written one at a time: a
+// room may hold millions.
+void write_item_lines(OutputSink& out, const RoomModel& rooms, const ItemList& items)
 {
-    const std::string line = text.substr(0, text.find_first_of("\r\n"));
-    std::size_t width = 0;  // the bytes of the first kLabelWidth characters
-    for (std::size_t characters = 0; width < line.size() && characters < kLabelWidth; ++characters)
-        width += character_length(line, width);
-    if (width >= line.size()) return line;
-    std::size_t cut = line.rfind(' ', width);
-    if (cut == std::string::npos || cut == 0) cut = width;
-    return line.substr(0, cut) + "...";
-}
-
-// The items at a location, a label line each.
-std::string item_lines(const std::vector<ItemRecord>& items)
-{
-    std::string lines;
-    for (const ItemRecord& item : items) lines += "\\n- " + dot_text(label_line(item.text.head));
-    return lines;
+    for (const ItemRecord& item : items) out.write("\\n- " + dot_label(rooms.label(item.text)));
 }
 
 // A room drawn, or one that exits or items name but that is not drawn.
-std::string node(const RoomModel& rooms, int room)
+void write_node(OutputSink& out, const RoomModel& rooms, int room)
 {
     const bool drawn = room <= rooms.drawn();
     std::string label;
     if (drawn)
         label = std::to_string(room) + ": " +
-                dot_text(label_line(rooms.rooms[static_cast<std::size_t>(room)].text.head));
+                dot_label(rooms.label(rooms.rooms[static_cast<std::size_t>(room)].text));
     else
         label = "room " + std::to_string(room) + " (" + rooms.undrawn_state(room) + ")";
-    label += item_lines(rooms.items_in_room(room));
-    std::string line = "  r" + std::to_string(room) + " [label=\"" + label + "\"";
-    if (!drawn) line += ", style=dashed";
-    return line + "];\n";
+    out.write("  r" + std::to_string(room) + " [label=\"" + label);
+    write_item_lines(out, rooms, rooms.items_in_room(room));
+    out.write(drawn ? "\"];\n" : "\", style=dashed];\n");
 }
 
 // The way back, when it is the opposite direction, is the same edge: it is
@@ -87,6 +69,17 @@ void write_edges(OutputSink& out, const RoomModel& rooms)
 
 }  // namespace
 
+std::string not_read(const RoomModel& rooms)
+{
+    std::string unread;
+    if (rooms.rooms_unread())
+        unread = "rooms " + std::to_string(rooms.drawn()) + " of " + std::to_string(rooms.counted);
+    if (rooms.items_unread())
+        unread += (unread.empty() ? "items " : ", items ") + std::to_string(rooms.items_read) + " of " +
+                  std::to_string(rooms.items_counted);
+    return unread;
+}
+
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& map,
                       const EngineTable& engines, std::string_view file_name)
 {
@@ -101,10 +94,15 @@ void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string
 {
     out.write("// rooms of " + title + "\n");
     out.write("digraph rooms {\n  node [shape=box];\n");
-    for (int room = 1; room <= rooms.drawn(); ++room) out.write(node(rooms, room));
-    for (int room : rooms.undrawn) out.write(node(rooms, room));
+    for (int room = 1; room <= rooms.drawn(); ++room) write_node(out, rooms, room);
+    for (int room : rooms.undrawn) write_node(out, rooms, room);
     write_edges(out, rooms);
-    if (const auto& carried = rooms.items_at(kCarried); !carried.empty())
-        out.write("  carried [shape=note, label=\"carried at the start" + item_lines(carried) + "\"];\n");
+    if (const auto& carried = rooms.items_at(kCarried); !carried.empty()) {
+        out.write("  carried [shape=note, label=\"carried at the start");
+        write_item_lines(out, rooms, carried);
+        out.write("\"];\n");
+    }
+    if (const std::string unread = not_read(rooms); !unread.empty() && rooms.drawn() > 0)
+        out.write("  unread [shape=note, label=\"not read: " + unread + "\"];\n");
     out.write("}\n");
 }

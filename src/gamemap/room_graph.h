@@ -17,3 +17,7 @@ void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& m
 
 // The same under a title of the caller's: "// rooms of " and the title.
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string& title);
+
+// What of the game was not read, as "rooms 3 of 6, items 0 of 4"; empty
+// when every room and item it counts was.
+std::string not_read(const RoomModel& rooms);

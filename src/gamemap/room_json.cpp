@@ -12,28 +12,47 @@
 
 namespace {
 
+// Written as it goes: a text is streamed from where it stands, so that
+// neither a long text nor a long list is ever held whole.
 class RoomJson {
 public:
-    RoomJson(const WholeText& whole, const RoomModel& rooms) : whole_(whole), rooms_(rooms) {}
+    RoomJson(OutputSink& out, const WholeText& whole, const RoomModel& rooms)
+        : out_(out), whole_(whole), rooms_(rooms)
+    {
+    }
 
-    std::string room(int number) const;
-    std::string items(const std::vector<ItemRecord>& items) const;
+    void room(int number) const;
+    void items(const ItemList& items) const;
 
 private:
-    std::string text(const PlacedText& text) const { return json_string(whole_(text)); }
+    void text(const PlacedText& text) const;
     std::string exits(int number) const;
 
+    OutputSink& out_;
     const WholeText& whole_;
     const RoomModel& rooms_;
 };
 
-std::string RoomJson::items(const std::vector<ItemRecord>& items) const
+void RoomJson::text(const PlacedText& text) const
 {
-    std::string list = "[";
-    for (const ItemRecord& item : items)
-        list += (list.size() > 1 ? ", " : "") +
-                ("{" + json_member("item", item.number) + ", " + json_member("text", text(item.text)) + "}");
-    return list + "]";
+    JsonStringWriter string(out_);
+    whole_(text, [&string](std::string_view piece) { string.add(piece); });
+    string.finish();
+}
+
+// null when no item was read: an empty list says there are none.
+void RoomJson::items(const ItemList& items) const
+{
+    if (!rooms_.items_known()) return out_.write("null");
+    out_.write("[");
+    bool first = true;
+    for (const ItemRecord& item : items) {
+        out_.write((first ? "{" : ", {") + json_member("item", item.number) + ", " + json_string("text") + ": ");
+        text(item.text);
+        out_.write("}");
+        first = false;
+    }
+    out_.write("]");
 }
 
 std::string RoomJson::exits(int number) const
@@ -47,14 +66,40 @@ std::string RoomJson::exits(int number) const
     return list + "]";
 }
 
-std::string RoomJson::room(int number) const
+// A room not drawn has no exit record read: its text and exits are null.
+void RoomJson::room(int number) const
 {
     const bool drawn = number <= rooms_.drawn();
     const std::string state = drawn ? "in the file" : rooms_.undrawn_state(number);
-    return "{" + json_member("room", number) + ", " + json_member("state", json_string(state)) + ", " +
-           json_member("text", drawn ? text(rooms_.rooms[static_cast<std::size_t>(number)].text) : "null") +
-           ", " + json_member("exits", drawn ? exits(number) : "[]") + ", " +
-           json_member("items", items(rooms_.items_in_room(number))) + "}";
+    out_.write("{" + json_member("room", number) + ", " + json_member("state", json_string(state)) + ", " +
+               json_string("text") + ": ");
+    if (drawn)
+        text(rooms_.rooms[static_cast<std::size_t>(number)].text);
+    else
+        out_.write("null");
+    out_.write(", " + json_member("exits", drawn ? exits(number) : "null") + ", " + json_string("items") + ": ");
+    items(rooms_.items_in_room(number));
+    out_.write("}");
+}
+
+std::string read_count(std::int64_t read, std::int64_t of)
+{
+    return "{" + json_member("read", read) + ", " + json_member("of", of) + "}";
+}
+
+// What was not read, and why nothing is drawn, before the lists.
+std::string unread_members(const RoomModel& rooms)
+{
+    std::string members;
+    if (!rooms.nothing_to_draw.empty())
+        members += ",\n  " + json_member("nothing to draw", json_string(rooms.nothing_to_draw));
+    std::string unread;
+    if (rooms.rooms_unread()) unread = json_member("rooms", read_count(rooms.drawn(), rooms.counted));
+    if (rooms.items_unread())
+        unread += (unread.empty() ? "" : ", ") +
+                  json_member("items", read_count(rooms.items_read, rooms.items_counted));
+    if (!unread.empty()) members += ",\n  " + json_member("not read", "{" + unread + "}");
+    return members;
 }
 
 }  // namespace
@@ -62,7 +107,9 @@ std::string RoomJson::room(int number) const
 void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms, const TableMap& map,
                      const EngineTable& engines, std::string_view file_name)
 {
-    const WholeText whole = [&handle](const PlacedText& text) { return whole_text(handle, text); };
+    const WholeText whole = [&handle](const PlacedText& text, const TextPiece& piece) {
+        whole_text(handle, text, piece);
+    };
     write_room_json(out, whole, rooms,
                     json_member("file", json_string(file_name)) + ",\n  " +
                         (map.image_offset != 0 ? json_member("offset", map.image_offset) + ",\n  " : std::string()) +
@@ -71,18 +118,25 @@ void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms
 
 void write_room_json(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const std::string& members)
 {
-    const RoomJson json(whole, rooms);
-    out.write("{\n  " + members + ",\n  " + json_string("rooms") + ": [");
-    // A room at a time, so that the document of a large image is never
-    // held whole.
-    bool first = true;
-    const auto write_room = [&](int number) {
-        out.write((first ? "\n    " : ",\n    ") + json.room(number));
-        first = false;
-    };
-    for (int number = 1; number <= rooms.drawn(); ++number) write_room(number);
-    for (int number : rooms.undrawn) write_room(number);
-    out.write(first ? "],\n  " : "\n  ],\n  ");
-    out.write(json_member("carried", json.items(rooms.items_at(kCarried))) + ",\n  " +
-              json_member("nowhere", json.items(rooms.items_at(kNowhere))) + "\n}\n");
+    const RoomJson json(out, whole, rooms);
+    out.write("{\n  " + members + unread_members(rooms) + ",\n  " + json_string("rooms") + ": ");
+    if (!rooms.rooms_read()) {
+        out.write("null,\n  ");
+    } else {
+        out.write("[");
+        bool first = true;
+        const auto write_room = [&](int number) {
+            out.write(first ? "\n    " : ",\n    ");
+            json.room(number);
+            first = false;
+        };
+        for (int number = 1; number <= rooms.drawn(); ++number) write_room(number);
+        for (int number : rooms.undrawn) write_room(number);
+        out.write(first ? "],\n  " : "\n  ],\n  ");
+    }
+    out.write(json_string("carried") + ": ");
+    json.items(rooms.items_at(kCarried));
+    out.write(",\n  " + json_string("nowhere") + ": ");
+    json.items(rooms.items_at(kNowhere));
+    out.write("\n}\n");
 }

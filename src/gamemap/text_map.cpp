@@ -1,5 +1,6 @@
 #include "gamemap/text_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,16 +39,16 @@ public:
     void room(std::int64_t, const std::array<std::int64_t, 6>& exits, TextHead&& text) override
     {
         RoomRecord room;
-        room.text = {text.start, std::move(text.head)};
+        room.text.start = text.start;
         for (int d = 0; d < kDirections; ++d) room.exits[static_cast<std::size_t>(d)] = static_cast<int>(exits[d]);
-        model_.rooms.push_back(std::move(room));
+        if (!model_.over_bound) model_.add_room(room, text.head);
     }
     void item(std::int64_t number, TextHead&& text, std::int64_t location) override
     {
         ItemRecord item;
         item.number = static_cast<int>(number);
-        item.text = {text.start, std::move(text.head)};
-        model_.items[static_cast<int>(location)].push_back(std::move(item));
+        item.text.start = text.start;
+        if (!model_.over_bound) model_.add_item(static_cast<int>(location), item, text.head);
     }
 
 private:
@@ -107,6 +108,8 @@ DatabaseText read_text(ReadHandle& handle, RoomModel* rooms)
     RoomCollector collector(*rooms);
     DatabaseText text = read_database_text(source, &collector, kHeadBytes);
     rooms->counted = text.R;
+    rooms->counts_known = text.has_counts;
+    rooms->items_counted = std::max<std::int64_t>(text.I + 1, 0);
     if (!text.has_counts)
         rooms->nothing_to_draw = "the text stops before the end of its header";
     else if (text.R < 1)
@@ -116,6 +119,7 @@ DatabaseText read_text(ReadHandle& handle, RoomModel* rooms)
     if (!rooms->nothing_to_draw.empty()) {
         rooms->rooms.clear();
         rooms->items.clear();
+        rooms->items_read = 0;
     }
     find_undrawn(*rooms);
     return text;
@@ -240,9 +244,11 @@ void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseTex
                           std::string_view file_name)
 {
     const bool crlf = text.crlf;
-    const WholeText whole = [&handle, crlf](const PlacedText& placed) {
-        std::string bytes;
+    // A text runs to the next double quote; a CR of a CR LF is left out,
+    // also when the two lie in different blocks.
+    const WholeText whole = [&handle, crlf](const PlacedText& placed, const TextPiece& piece) {
         handle.seek(placed.start);
+        bool cr_held = false;
         for (;;) {
             std::size_t count = 0;
             const unsigned char* block = handle.peek(count);
@@ -250,17 +256,30 @@ void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseTex
             const void* quote = std::memchr(block, '"', count);
             const std::size_t length =
                 quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block) : count;
-            bytes.append(reinterpret_cast<const char*>(block), length);
+            const std::string_view bytes(reinterpret_cast<const char*>(block), length);
             handle.advance(length);
+            if (!crlf) {
+                piece(bytes);
+            } else {
+                std::size_t from = 0;
+                if (cr_held && (bytes.empty() || bytes[0] != '\n')) piece("\r");
+                cr_held = false;
+                for (std::size_t k = 0; k < bytes.size(); ++k) {
+                    if (bytes[k] != '\r') continue;
+                    if (k + 1 == bytes.size()) {
+                        piece(bytes.substr(from, k - from));
+                        from = k + 1;
+                        cr_held = true;
+                    } else if (bytes[k + 1] == '\n') {
+                        piece(bytes.substr(from, k - from));
+                        from = k + 1;
+                    }
+                }
+                if (from < bytes.size()) piece(bytes.substr(from));
+            }
             if (quote) break;
         }
-        if (crlf) {
-            std::size_t kept = 0;
-            for (std::size_t k = 0; k < bytes.size(); ++k)
-                if (!(bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')) bytes[kept++] = bytes[k];
-            bytes.resize(kept);
-        }
-        return bytes;
+        if (cr_held) piece("\r");
     };
     write_room_json(out, whole, rooms,
                     json_member("file", json_string(file_name)) + ",\n  " +
