@@ -5,7 +5,7 @@
 // that a list of a million costs the page a window's worth of elements.
 // The count is said, the windows before and after are a click away, and
 // any entry is reached by its number.
-export const kWindowEntries = 500;
+export const kWindowEntries = 1000;
 
 // Puts nodes (any iterable) into parent after what it holds.
 export function appendAll(parent, nodes) {

@@ -18,9 +18,9 @@ const saveSvg = document.getElementById('save-svg');
 const saveJson = document.getElementById('save-rooms-json');
 let viz = null;
 let roomWindow = null;  // the ListWindow of the room list
-// Counts the files shown, so that a graph drawn for one that is no longer
-// shown is let go.
-let shownFile = 0;
+// Counts the rooms shown, so that a graph drawn for what is no longer shown
+// (another file, or the same rooms shown again) is let go.
+let shownRooms = 0;
 
 // Graphviz compiles its module in about a second; done while the page waits
 // for a file, a graph is drawn as soon as its DOT has come.
@@ -29,7 +29,7 @@ export function prepareGraphs() {
 }
 
 export function clearRooms() {
-  ++shownFile;
+  ++shownRooms;
   if (roomWindow) roomWindow.hide();
   roomWindow = null;
   section.hidden = true;
@@ -57,7 +57,7 @@ export function offerRooms(read) {
 // gamemap printed). map: the JSON table map. A file of no engine that is no
 // database text has no rooms to show: the section stays hidden.
 export async function showRooms(dot, json, fileName, map, readDot) {
-  const file = shownFile;
+  const shown = ++shownRooms;
   const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
   const known = rooms || map;
   if (known && known.engine === null && known.kind === undefined) return;
@@ -81,7 +81,7 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   } else {
     prepareGraphs();
     const svgText = (await viz).renderString(dot.out, { format: 'svg' });
-    if (file !== shownFile) return;
+    if (shown !== shownRooms) return;
     saveSvg.disabled = false;
     saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
     if (count > 0) {

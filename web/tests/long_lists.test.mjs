@@ -41,7 +41,7 @@ function manyRooms(rooms) {
   const header = [0, 0, 0, 0, rooms, 0, 0, 0, 4, 0, 0, 0];
   const parts = [header.map((n) => ` ${n} \n`).join(''), '\n', ' 0 \n'.repeat(8), '\n', '"GO"\n"NORTH"\n', '\n'];
   for (let room = 0; room <= rooms; ++room) {
-    parts.push(` ${room < rooms ? room + 1 : 0} \n`, ' 0 \n'.repeat(5), `"the room of number ${room}"\n`);
+    parts.push(` ${room < rooms ? room + 1 : 0} \n`, ' 0 \n'.repeat(5), `"room ${room}"\n`);
   }
   parts.push('\n', '""\n', '\n', '"Lamp" 1 \n', '\n', '""\n');
   const path = join(work.dir, 'rooms.txt');
@@ -64,15 +64,15 @@ test('200,000 images inside are listed a window at a time, each reachable and sa
   await choose(page, file);
   assert.equal(await waitForRun(page), 'done');
   assert.equal(await text(page, '#inside-count'), 'many.bin holds 200000 game images.');
-  assert.equal(await windowWords('#inside'), 'images 1 to 500 of 200000');
+  assert.equal(await windowWords('#inside'), 'images 1 to 1000 of 200000');
   const offsets = () => page.$$eval('#inside-table tbody th', (ths) => ths.map((th) => Number(th.textContent.split(' ')[0])));
-  assert.deepEqual(await offsets(), found.slice(0, 500).map((image) => image.offset));
+  assert.deepEqual(await offsets(), found.slice(0, 1000).map((image) => image.offset));
   assert.equal(await text(page, '#file-name'), `many@${found[0].offset}.gam`);
   await page.click('#inside .list-window button:nth-of-type(2)');
-  assert.deepEqual(await offsets(), found.slice(500, 1000).map((image) => image.offset));
+  assert.deepEqual(await offsets(), found.slice(1000, 2000).map((image) => image.offset));
   await goTo('#inside', 200000);
-  assert.equal(await windowWords('#inside'), 'images 199501 to 200000 of 200000');
-  assert.deepEqual(await offsets(), found.slice(199500).map((image) => image.offset));
+  assert.equal(await windowWords('#inside'), 'images 199001 to 200000 of 200000');
+  assert.deepEqual(await offsets(), found.slice(199000).map((image) => image.offset));
   const last = found[found.length - 1];
   const saved = await download(page, '#inside-table tbody tr:last-child button.save-image');
   assert.equal(saved.name, `many@${last.offset}.gam`);
@@ -94,19 +94,19 @@ test('a database text of 1,000,001 rooms is mapped, and its rooms read when aske
   await page.click('#read-rooms');
   assert.equal(await waitForRun(page, 240000), 'done');
   // gamemap's room JSON lists rooms 1 to R.
-  assert.equal(await windowWords('#rooms'), 'rooms 1 to 500 of 1000000');
-  assert.equal(await page.$$eval('#room-list option', (options) => options.length), 500);
+  assert.equal(await windowWords('#rooms'), 'rooms 1 to 1000 of 1000000');
+  assert.equal(await page.$$eval('#room-list option', (options) => options.length), 1000);
   await goTo('#rooms', 1000000);
-  assert.equal(await windowWords('#rooms'), 'rooms 999501 to 1000000 of 1000000');
+  assert.equal(await windowWords('#rooms'), 'rooms 999001 to 1000000 of 1000000');
   await page.select('#room-list', '1000000');
-  assert.equal(await text(page, '#room-panel .room-text'), 'the room of number 1000000');
+  assert.equal(await text(page, '#room-panel .room-text'), 'room 1000000');
   // An exit leads to a room of another window.
   await goTo('#rooms', 1000);
   await page.select('#room-list', '1000');
   await page.click('#room-panel button.link');
   assert.equal(await page.$eval('#room-list', (list) => list.value), '1001');
-  assert.equal(await windowWords('#rooms'), 'rooms 1001 to 1500 of 1000000');
-  assert.equal(await text(page, '#room-panel .room-text'), 'the room of number 1001');
+  assert.equal(await windowWords('#rooms'), 'rooms 1001 to 2000 of 1000000');
+  assert.equal(await text(page, '#room-panel .room-text'), 'room 1001');
 });
 
 // Graphviz compiles its module in the page (the workers compile theirs in
