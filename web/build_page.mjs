@@ -47,7 +47,9 @@ const style = await readFile(source('page.css'), 'utf8');
 // Inside a script element only "</script" would end it early.
 const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
 const version = (await readFile(modulePath.replace(/\.js$/, '.version'), 'utf8')).trim();
-const inlined = inline(script);
+// The browser hashes the script as its parser reads it, each CR LF or CR
+// as LF; a raw CR can stand only where it means a line end.
+const inlined = inline(script).replace(/\r\n?/g, '\n');
 const hash = `'sha256-${createHash('sha256').update(inlined, 'utf8').digest('base64')}'`;
 const page = template.replace('/*STYLE*/', () => style).replace('/*VERSION*/', () => version)
   .replace("'/*SCRIPT-HASH*/'", () => hash).replace('/*SCRIPT*/', () => inlined);

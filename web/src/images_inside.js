@@ -74,13 +74,14 @@ export function scanInside(container, open) {
 }
 
 // A file may hold images by the hundred thousand: they are shown a window
-// at a time.
+// at a time, of rows that take longer to lay out than a list's entries.
+const kImagesShown = 500;
 function listImages(container, images, open) {
   section.hidden = false;
   count.textContent = `${container.name} holds ${images.length} game ${images.length === 1 ? 'image' : 'images'}.`;
   let opened = -1;
   shown = new ListWindow(body, body.closest('.scroll-box'), {
-    count: images.length, noun: 'image', make: (k) => {
+    count: images.length, noun: 'image', size: kImagesShown, make: (k) => {
       const row = imageRow(container, images[k], k === opened, () => {
         opened = k;
         for (const other of body.children) other.classList.toggle('opened', other === row);

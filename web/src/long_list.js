@@ -24,20 +24,21 @@ export function replaceAll(parent, nodes) {
 // element the window's controls follow. count: how many entries;
 // make(k): entry k's element; noun: what an entry is ('image', 'room');
 // label(k): the number an entry is reached by; find(number): the entry it
-// names, or -1.
+// names, or -1; size: the entries of a window.
 export class ListWindow {
-  constructor(holder, after, { count, make, noun, label = (k) => k + 1, find = (n) => n - 1 }) {
-    Object.assign(this, { holder, count, make, noun, label, find });
+  constructor(holder, after, { count, make, noun, label = (k) => k + 1, find = (n) => n - 1,
+                               size = kWindowEntries }) {
+    Object.assign(this, { holder, count, make, noun, label, find, size });
     this.first = -1;
     this.controls = after.nextElementSibling?.classList.contains('list-window')
       ? after.nextElementSibling : makeControls(after);
-    this.controls.hidden = count <= kWindowEntries;
+    this.controls.hidden = count <= size;
     const [words, before, next, number, go] = this.controls.children;
     this.words = words;
-    before.onclick = () => this.show(this.first - kWindowEntries);
-    next.onclick = () => this.show(this.first + kWindowEntries);
-    before.textContent = `Previous ${kWindowEntries}`;
-    next.textContent = `Next ${kWindowEntries}`;
+    before.onclick = () => this.show(this.first - size);
+    next.onclick = () => this.show(this.first + size);
+    before.textContent = `Previous ${size}`;
+    next.textContent = `Next ${size}`;
     number.setAttribute('aria-label', `${noun} number`);
     number.placeholder = `${noun} number`;
     const goTo = () => {
@@ -54,10 +55,10 @@ export class ListWindow {
   // Shows the window that holds entry k.
   show(k) {
     const first = Math.max(0, Math.min(k, this.count - 1));
-    const start = first - (first % kWindowEntries);
+    const start = first - (first % this.size);
     if (start === this.first) return;
     this.first = start;
-    const end = Math.min(this.count, start + kWindowEntries);
+    const end = Math.min(this.count, start + this.size);
     const entries = [];
     for (let at = start; at < end; ++at) entries.push(this.make(at));
     replaceAll(this.holder, entries);

@@ -94,7 +94,8 @@ export async function showRooms(dot, json, fileName, map, readDot) {
 
 function listRooms(rooms) {
   const select = (number) => {
-    roomWindow.show(find(number));
+    const k = find(number);
+    if (k >= 0) roomWindow.show(k);
     list.value = String(number);
     for (const node of graph.querySelectorAll('.node'))
       node.classList.toggle('selected', nodeRoom(node) === number);
