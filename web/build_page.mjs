@@ -1,9 +1,11 @@
 // Writes the one self-contained page: the compiled module and the worker
 // bundled into a string, the page's modules and @viz-js/viz bundled into one
 // script, both inlined with the styles into the HTML, and the version that
-// the build wrote beside the module (MODULE.version) in the footer.
+// the build wrote beside the module (MODULE.version) in the footer. The
+// page's policy lets run only that script, named by its hash.
 //   node build_page.mjs MODULE.js OUT.html
 import { build } from 'esbuild';
+import { createHash } from 'node:crypto';
 import { readFile, writeFile, mkdir } from 'node:fs/promises';
 import { dirname, resolve } from 'node:path';
 
@@ -45,8 +47,12 @@ const style = await readFile(source('page.css'), 'utf8');
 // Inside a script element only "</script" would end it early.
 const inline = (text) => text.replace(/<\/script/gi, '<\\/script');
 const version = (await readFile(modulePath.replace(/\.js$/, '.version'), 'utf8')).trim();
+// The browser hashes the script as its parser reads it, each CR LF or CR
+// as LF; a raw CR can stand only where it means a line end.
+const inlined = inline(script).replace(/\r\n?/g, '\n');
+const hash = `'sha256-${createHash('sha256').update(inlined, 'utf8').digest('base64')}'`;
 const page = template.replace('/*STYLE*/', () => style).replace('/*VERSION*/', () => version)
-  .replace('/*SCRIPT*/', () => inline(script));
+  .replace("'/*SCRIPT-HASH*/'", () => hash).replace('/*SCRIPT*/', () => inlined);
 await mkdir(dirname(outPath), { recursive: true });
 await writeFile(outPath, page);
 console.log(`wrote ${outPath}, ${Buffer.byteLength(page)} bytes`);

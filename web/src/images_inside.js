@@ -7,6 +7,7 @@ import { WorkerRun } from './worker_client.js';
 import { startProgress, showProgress, endProgress } from './progress_view.js';
 import { failureWords } from './run_failure.js';
 import { saveBlob, stem } from './save_file.js';
+import { ListWindow } from './long_list.js';
 
 const kJob = { name: 'scan', program: 'gamemap', flags: '--scan --json' };
 
@@ -14,10 +15,13 @@ const section = document.getElementById('inside');
 const body = document.querySelector('#inside-table tbody');
 const count = document.getElementById('inside-count');
 let run = null;
+let shown = null;  // the ListWindow of the images found
 
 export function clearInside() {
   if (run) run.cancel();
   run = null;
+  if (shown) shown.hide();
+  shown = null;
   section.hidden = true;
   body.replaceChildren();
   count.textContent = '';
@@ -69,39 +73,53 @@ export function scanInside(container, open) {
   });
 }
 
+// A file may hold images by the hundred thousand: they are shown a window
+// at a time, of rows that take longer to lay out than a list's entries.
+const kImagesShown = 500;
 function listImages(container, images, open) {
   section.hidden = false;
   count.textContent = `${container.name} holds ${images.length} game ${images.length === 1 ? 'image' : 'images'}.`;
-  body.replaceChildren(...images.map((image) => {
-    const row = document.createElement('tr');
-    const offset = document.createElement('th');
-    offset.scope = 'row';
-    const go = document.createElement('button');
-    go.type = 'button';
-    go.className = 'link';
-    go.textContent = `${image.offset} (0x${image.offset.toString(16).toUpperCase()})`;
-    go.onclick = () => {
-      for (const other of body.children) other.classList.toggle('opened', other === row);
-      open(extractedImage(container, image));
-    };
-    offset.append(go);
-    const where = image.inside === undefined ? image.class : `${image.class}, inside ${image.inside}`;
-    const cells = [`${image.engine} (${image.name})`, `${image.extent} bytes`, where].map((words) => {
-      const cell = document.createElement('td');
-      cell.textContent = words;
-      return cell;
-    });
-    const save = document.createElement('button');
-    save.type = 'button';
-    save.className = 'save-image';
-    save.textContent = 'Save the image';
-    save.onclick = () => {
-      const file = extractedImage(container, image);
-      saveBlob(file, file.name);
-    };
-    const saveCell = document.createElement('td');
-    saveCell.append(save);
-    row.append(offset, ...cells, saveCell);
-    return row;
-  }));
+  let opened = -1;
+  shown = new ListWindow(body, body.closest('.scroll-box'), {
+    count: images.length, noun: 'image', size: kImagesShown, make: (k) => {
+      const row = imageRow(container, images[k], k === opened, () => {
+        opened = k;
+        for (const other of body.children) other.classList.toggle('opened', other === row);
+        open(extractedImage(container, images[k]));
+      });
+      return row;
+    },
+  });
+}
+
+function imageRow(container, image, opened, go) {
+  const row = document.createElement('tr');
+  row.classList.toggle('opened', opened);
+  const offset = document.createElement('th');
+  offset.scope = 'row';
+  const link = document.createElement('button');
+  link.type = 'button';
+  link.className = 'link';
+  link.textContent = `${image.offset} (0x${image.offset.toString(16).toUpperCase()})`;
+  link.onclick = go;
+  offset.append(link);
+  row.append(offset);
+  const where = image.inside === undefined ? image.class : `${image.class}, inside ${image.inside}`;
+  for (const words of [`${image.engine} (${image.name})`, `${image.extent} bytes`, where]) {
+    const cell = document.createElement('td');
+    cell.textContent = words;
+    row.append(cell);
+  }
+  const save = document.createElement('button');
+  save.type = 'button';
+  save.className = 'save-image';
+  save.textContent = 'Save the image';
+  save.onclick = () => {
+    const file = extractedImage(container, image);
+    saveBlob(file, file.name);
+  };
+  const saveCell = document.createElement('td');
+  saveCell.append(save);
+  row.append(saveCell);
+  return row;
 }

@@ -49,10 +49,11 @@ function roomJobs() {
   return [...(plan.drawn ? [jobs.roomsDot] : []), ...(plan.atOnce ? [jobs.roomsJson] : [])];
 }
 
-// Jobs beside the run that goes on, or in one of their own.
+// Jobs beside the run that goes on, or in one of their own once its
+// workers have ended (while its views are still being drawn, say).
 function runAlso(more) {
-  if (!run) return start(more);
-  run.list.push(...more);
+  if (!run || run.over) return start(more);
+  for (const job of more) run.list.push(job);
   run.add(more);
 }
 
@@ -79,6 +80,10 @@ function showRoomsIfReady(views) {
 
 function start(list) {
   if (run) run.cancel();
+  // This run, while it is the page's: its late steps (the views it waits
+  // for) touch nothing once Cancel or another run has taken its place.
+  let thisRun = null;
+  const mine = () => run !== null && run === thisRun;
   const converting = list.some((job) => job.program === 'gameconv');
   const views = [];
   let text = null;
@@ -103,7 +108,7 @@ function start(list) {
     });
   };
   startProgress(() => {
-    run.cancel();
+    if (run) run.cancel();
     run = null;
     endProgress('cancelled', 'Cancelled. Choose an image to start again.');
   });
@@ -154,16 +159,23 @@ function start(list) {
       }
     },
     async done() {
+      let failure = null;
+      await Promise.all(views).catch((error) => {
+        failure = error;
+      });
+      if (!mine()) return;
       run = null;
-      await Promise.all(views);
-      if (holdsImagesInside(results.map)) scanInside(file, open);
+      if (failure) endProgress('failed', `The page could not show what was read: ${failure.message}`);
+      else if (holdsImagesInside(results.map)) scanInside(file, open);
       else endProgress('done', 'Done.');
     },
     failed(message) {
+      if (!mine()) return;
       run = null;
       endProgress('failed', failureWords(message));
     },
   });
+  thisRun = run;
   run.list = list;
 }
 

@@ -4,6 +4,7 @@
 import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
+import { ListWindow } from './long_list.js';
 // Past this many rooms a drawing says little, and Graphviz's layout would
 // hold the page for seconds; the DOT download still holds the whole graph.
 import { kMostRoomsDrawn } from './room_tables.js';
@@ -16,6 +17,10 @@ const readRooms = document.getElementById('read-rooms');
 const saveSvg = document.getElementById('save-svg');
 const saveJson = document.getElementById('save-rooms-json');
 let viz = null;
+let roomWindow = null;  // the ListWindow of the room list
+// Counts the rooms shown, so that a graph drawn for what is no longer shown
+// (another file, or the same rooms shown again) is let go.
+let shownRooms = 0;
 
 // Graphviz compiles its module in about a second; done while the page waits
 // for a file, a graph is drawn as soon as its DOT has come.
@@ -24,6 +29,9 @@ export function prepareGraphs() {
 }
 
 export function clearRooms() {
+  ++shownRooms;
+  if (roomWindow) roomWindow.hide();
+  roomWindow = null;
   section.hidden = true;
   graph.replaceChildren();
   list.replaceChildren();
@@ -49,6 +57,7 @@ export function offerRooms(read) {
 // gamemap printed). map: the JSON table map. A file of no engine that is no
 // database text has no rooms to show: the section stays hidden.
 export async function showRooms(dot, json, fileName, map, readDot) {
+  const shown = ++shownRooms;
   const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
   const known = rooms || map;
   if (known && known.engine === null && known.kind === undefined) return;
@@ -72,6 +81,7 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   } else {
     prepareGraphs();
     const svgText = (await viz).renderString(dot.out, { format: 'svg' });
+    if (shown !== shownRooms) return;
     saveSvg.disabled = false;
     saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
     if (count > 0) {
@@ -84,17 +94,34 @@ export async function showRooms(dot, json, fileName, map, readDot) {
 
 function listRooms(rooms) {
   const select = (number) => {
+    const k = find(number);
+    if (k >= 0) roomWindow.show(k);
     list.value = String(number);
     for (const node of graph.querySelectorAll('.node'))
       node.classList.toggle('selected', nodeRoom(node) === number);
     showRoom(rooms, number, select);
   };
-  list.replaceChildren(...rooms.rooms.map((room) => {
-    const option = document.createElement('option');
-    option.value = String(room.room);
-    option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${shortened(room.text)}`;
-    return option;
-  }));
+  // A text may hold a million rooms: the list shows a window of them.
+  const entries = rooms.rooms;
+  const find = (number) => {
+    for (let low = 0, high = entries.length - 1; low <= high;) {
+      const middle = (low + high) >> 1;
+      if (entries[middle].room === number) return middle;
+      if (entries[middle].room < number) low = middle + 1;
+      else high = middle - 1;
+    }
+    return entries.findIndex((room) => room.room === number);
+  };
+  roomWindow = new ListWindow(list, list, {
+    count: entries.length, noun: 'room', label: (k) => entries[k].room, find,
+    make: (k) => {
+      const room = entries[k];
+      const option = document.createElement('option');
+      option.value = String(room.room);
+      option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${shortened(room.text)}`;
+      return option;
+    },
+  });
   list.disabled = rooms.rooms.length === 0;
   list.onchange = () => select(Number(list.value));
   for (const node of graph.querySelectorAll('.node')) {

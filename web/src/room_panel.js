@@ -1,5 +1,6 @@
 // One room as gamemap's room JSON gives it: its whole text, its exits with
 // the rooms they lead to, and the items that start there.
+import { appendAll, replaceAll } from './long_list.js';
 
 const panel = document.getElementById('room-panel');
 
@@ -27,7 +28,7 @@ export function showRoom(rooms, number, select) {
     return [`${exit.direction}: `, go];
   }));
   parts.push(heading('Items'), items(room.items, (item) => [item.text]));
-  panel.replaceChildren(...parts);
+  replaceAll(panel, parts);
 }
 
 function heading(words) {
@@ -45,9 +46,9 @@ function line(words) {
 function items(values, content) {
   if (values.length === 0) return line('none');
   const list = document.createElement('ul');
-  list.replaceChildren(...values.map((value) => {
+  replaceAll(list, values.map((value) => {
     const item = document.createElement('li');
-    item.append(...content(value));
+    appendAll(item, content(value));
     return item;
   }));
   return list;

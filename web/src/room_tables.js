@@ -1,4 +1,4 @@
-// What the page reads of an image's rooms with its map, from the JSON map.
+// What the page reads of the rooms with the map, from the JSON map.
 // The room JSON holds every room's text and the texts of the items in it,
 // which the page parses and lists: room tables this small are read and
 // listed in a moment however large the file around them; larger ones are
@@ -16,7 +16,9 @@ export function roomPlan(mapJson) {
   } catch {
     return { atOnce: true, drawn: true };
   }
-  const bytes = (map.tables || [])
+  // A database text's map places its blocks by lines, not bytes: its size
+  // bounds what its rooms and items hold.
+  const bytes = map.kind === 'database text' ? map.size : (map.tables || [])
     .filter((row) => row.table === 'room texts' || row.table === 'item texts')
     .reduce((sum, row) => sum + Math.max(0, row.size), 0);
   const rooms = map.header ? map.header.R : 0;

@@ -2,6 +2,7 @@
 // table, one row an image, its name a button that opens it; and the
 // summary's download, the array that gamemap prints over them all.
 import { saveBlob } from './save_file.js';
+import { replaceAll } from './long_list.js';
 
 const section = document.getElementById('summary');
 const body = document.querySelector('#summary-table tbody');
@@ -20,7 +21,7 @@ export function startSummary(files, open) {
   clearSummary();
   section.hidden = false;
   count.textContent = `${files.length} images`;
-  body.replaceChildren(...files.map((file, k) => {
+  replaceAll(body, files.map((file, k) => {
     const row = document.createElement('tr');
     const name = document.createElement('th');
     name.scope = 'row';
@@ -33,7 +34,8 @@ export function startSummary(files, open) {
       open(k);
     };
     name.append(button);
-    row.append(name, ...Array.from({ length: 5 }, () => document.createElement('td')));
+    row.append(name);
+    for (let cell = 0; cell < 5; ++cell) row.append(document.createElement('td'));
     return row;
   }));
 }

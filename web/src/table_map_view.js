@@ -3,6 +3,7 @@
 // game image has tables, placed by their bytes; a database text has
 // blocks, placed by their lines.
 import { saveBlob, stem } from './save_file.js';
+import { replaceAll } from './long_list.js';
 
 const section = document.getElementById('map');
 const head = document.querySelector('#map-table thead');
@@ -53,7 +54,7 @@ export function showMap(json, text, fileName) {
 
   document.getElementById('map-heading').textContent = form.heading;
   head.replaceChildren(tableRow(form.columns, null, 'col'));
-  body.replaceChildren(...rows.map((row) => tableRow(form.columns.map((key) => row[key]), row.state)));
+  replaceAll(body, rows.map((row) => tableRow(form.columns.map((key) => row[key]), row.state)));
   if (form === forms.image && blocks.length === 3) {
     const trailing = blocks[1].split('\n').find((line) => line.startsWith('trailing'));
     // Its cells under the columns they belong to, the rest empty, so that
@@ -85,7 +86,7 @@ function tableRow(cells, state, scope = 'row') {
 
 function showLegend(legend) {
   const list = document.getElementById('map-legend');
-  list.replaceChildren(...legend.map(([state, meaning]) => {
+  replaceAll(list, legend.map(([state, meaning]) => {
     const item = document.createElement('li');
     const word = document.createElement('span');
     word.className = `state state-${state}`;

@@ -39,6 +39,7 @@ export class WorkerRun {
     this.handlers = handlers;
     this.workers = [];
     this.running = 0;
+    this.over = false;  // once cancelled, or every worker has run its jobs
     this.readers = Array.from({ length: readers }, () => take(spares.readers, readerUrl));
     const keep = keptSlices(file.size, navigator.deviceMemory, readers);
     for (const reader of this.readers) {
@@ -58,7 +59,7 @@ export class WorkerRun {
   }
 
   // Runs jobs in a worker of their own, beside those of the run; only while
-  // the run goes on.
+  // the run goes on (not over).
   add(jobs) {
     const { handlers } = this;
     const worker = take(spares.workers, workerUrl);
@@ -92,6 +93,7 @@ export class WorkerRun {
   }
 
   cancel() {
+    this.over = true;
     for (const worker of [...this.workers, ...this.readers]) worker.terminate();
     startSpares();
   }

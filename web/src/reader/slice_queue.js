@@ -16,7 +16,7 @@ export class SliceQueue {
       // A slice asked for earlier and no longer queued is on its way.
       if (at >= 0 || fresh) this.queue.unshift(first);
     }
-    this.queue.push(...ahead);
+    for (const index of ahead) this.queue.push(index);
   }
 
   // The next slice to read, or undefined.

@@ -74,7 +74,7 @@ export function mountImage(module, file, ports, onRead) {
     }
     const k = keptAt(index);
     if (k >= 0) {
-      kept.unshift(...kept.splice(k, 1));
+      kept.unshift(kept.splice(k, 1)[0]);
       return kept[0].bytes;
     }
     const ahead = aheadOf(index);
