@@ -319,7 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadHandle handle;
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
-    if (map.engine() < 0 && begins_with_number_line(data, std::min<std::size_t>(size, 65536))) {
+    if (begins_as_database_text(data, std::min<std::size_t>(size, 65536))) {
         check_text(image, size);
         return 0;
     }

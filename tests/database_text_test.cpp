@@ -229,21 +229,15 @@ TEST(DatabaseText, TheRoomsOfEveryKeptImageComeBackFromItsText)
     int marked = 0;
     for (const std::string& path : kept_images()) {
         if (!round_trips(read_file(path), dir)) continue;
-        // gameconv writes over no file that holds a game image, as the
-        // text before may.
-        std::filesystem::remove(dir.file("text.txt"));
+        // Each converted onto the text of the one before: a database text
+        // is no game image, whatever its room texts put where an engine
+        // keeps its marker.
         ASSERT_EQ(run_gameconv({"gameconv", "image.gam", "text.txt"}, dir).status, 0) << path;
-        // A text whose room texts put an engine marker where an engine
-        // looks for one is a game image to gamemap.
-        if (map_of(dir.file("text.txt")).engine() >= 0) {
-            dir.write("game.txt", dir.read("text.txt"));
-            EXPECT_EQ(run_gamemap({"gamemap", "-s", "game.txt"}, dir).out.find("database text"), std::string::npos);
-            ++marked;
-            continue;
-        }
+        if (map_of(dir.file("text.txt")).engine() >= 0) ++marked;
         expect_same_rooms(dir, dir.read("text.txt"), path);
         ++compared;
     }
+    // Some of the texts hold a marker: the test holds them too.
     EXPECT_GE(marked, 1);
     // The corpus and the example hold whole images: the test compares some.
     EXPECT_GE(compared, 10);
@@ -420,7 +414,7 @@ TEST(DatabaseText, TheMapOfAWholeTextShowsItsTrailingNumbers)
         << map.out;
 }
 
-// A game image by its marker first, then a text by its first line; anything
+// A text by its first line first, then a game image by its marker; anything
 // else is no game image, as before.
 TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
 {
@@ -433,7 +427,9 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
     } cases[] = {
         {"a database text", samples::worked_example_text, "database text    whole"},
         {"a text whose first line has a sign and tabs", "\t+0\t\r\n", "database text    damaged"},
-        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "0 (Velmoran)     whole"},
+        // Read as a text, whatever its marker: a text's room texts may put
+        // one where an engine looks.
+        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "database text    damaged"},
         {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
          "none             not a game image"},
         {"a number with no line end", "17", "none             not a game image"},

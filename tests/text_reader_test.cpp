@@ -225,7 +225,10 @@ TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
 TEST(TextReader, HandsRoomZerosExitsBackWhenThereIsNoVocabulary)
 {
     const Read result = read(text_of(parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; })), 4);
-    ASSERT_TRUE(result.text.whole()) << result.text.fault.message;
+    ASSERT_TRUE(result.text.read_whole()) << result.text.fault.message;
+    // A word count below 0 is what a header read past the end gives.
+    EXPECT_EQ(result.text.damage.message, "header entry 3 is -1, outside 0 to 65535; a conversion writes -257 to -1 "
+                                          "where it read past the end of its image");
     ASSERT_EQ(result.collected.rooms.size(), 2u);
     EXPECT_EQ(result.collected.rooms[0].exits, (std::array<std::int64_t, 6>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(result.collected.rooms[1].exits, (std::array<std::int64_t, 6>{1, 2, 3, 4, 5, 6}));
