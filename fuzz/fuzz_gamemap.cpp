@@ -165,7 +165,7 @@ void check_summary(const std::string& text, const TableMap& map)
 
 // The rooms of a database text, in the four forms: the map says what kind
 // of file it is and agrees with its JSON, the status says whether it reads
-// whole, and the rooms are well-formed.
+// whole with every value in its range, and the rooms are well-formed.
 void check_text(const std::string& path, std::size_t size)
 {
     const Run text = run({"gamemap", path});
@@ -177,7 +177,9 @@ void check_text(const std::string& path, std::size_t size)
     if (map.is_discarded() || map["kind"] != "database text" || map["size"] != size)
         invariant_broken("text JSON", json.out.substr(0, 400));
     const bool whole = map["whole"] == true;
-    if (whole != map["fault"].is_null() || (text.out.find("\nwhole       yes\n") != std::string::npos) != whole)
+    if (whole != (map["fault"].is_null() && map["damage"].is_null()) ||
+        (text.out.find("\nwhole       yes\n") != std::string::npos) != whole ||
+        (text.out.find("\ndamage      ") != std::string::npos) == map["damage"].is_null())
         invariant_broken("a text map that says other than its JSON", text.out.substr(0, 400));
     const int status = whole ? 0 : 1;
     for (const Run* r : {&text, &json, &graph, &rooms, &summary})

@@ -118,6 +118,20 @@ std::string crlf(std::string text)
     return text;
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string utf16le(const std::string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+}
+
 TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
 {
     const std::string texts[] = {
@@ -128,6 +142,12 @@ TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
         samples::worked_example_text + " 1 \n 22 \n-333 \n",
         samples::worked_example_text.substr(0, 300),
         "+0\t-0\v1\f2 3 4 5 6 7 8 9 10 11 12 13 14",
+        // Saved by other editors: CR line ends, a UTF-8 mark, UTF-16.
+        replaced(samples::worked_example_text, "\n", "\r"),
+        "\xEF\xBB\xBF" + crlf(samples::worked_example_text),
+        utf16le(crlf(samples::worked_example_text)),
+        // Values out of their range: the first is named.
+        replaced(replaced(samples::worked_example_text, "\"Small bell\" 0", "\"Small bell\" -1"), " 300 ", " 70000 "),
     };
     for (const std::string& text : texts) {
         const Read whole = read(text, text.size() + 1);
@@ -136,6 +156,10 @@ TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
             EXPECT_EQ(sliced.text.fault.message, whole.text.fault.message) << slice << "\n" << text;
             EXPECT_EQ(sliced.text.fault.line, whole.text.fault.line) << slice;
             EXPECT_EQ(sliced.text.crlf, whole.text.crlf) << slice;
+            EXPECT_EQ(sliced.text.cr, whole.text.cr) << slice;
+            EXPECT_EQ(sliced.text.mark, whole.text.mark) << slice;
+            EXPECT_EQ(sliced.text.damage.line, whole.text.damage.line) << slice;
+            EXPECT_EQ(sliced.text.damage.message, whole.text.damage.message) << slice;
             ASSERT_EQ(sliced.text.blocks.size(), whole.text.blocks.size()) << slice;
             for (std::size_t k = 0; k < whole.text.blocks.size(); ++k) {
                 EXPECT_EQ(sliced.text.blocks[k].first_line, whole.text.blocks[k].first_line) << slice;

@@ -548,6 +548,14 @@ void Reader::utf16()
 {
     const bool little = text_.mark == ByteOrderMark::utf16le;
     text_.crlf = text_.cr = false;
+    // Its first line end may lie past the first LF byte (the low byte of
+    // another character, or one that has not come yet).
+    while (first_.size() < kLineEndSeen) {
+        std::size_t count = 0;
+        const unsigned char* block = source_.next(count);
+        if (count == 0) break;
+        first_.insert(first_.end(), block, block + count);
+    }
     for (std::size_t k = 2; k + 1 < first_.size(); k += 2) {
         const unsigned unit = little ? first_[k] | first_[k + 1] << 8 : first_[k] << 8 | first_[k + 1];
         if (unit != '\r' && unit != '\n') continue;
