@@ -473,6 +473,36 @@ TEST(DatabaseText, SummariesMixImagesAndTexts)
     EXPECT_EQ(lines[1]["first not whole"]["block"], "rooms");
 }
 
+// The map's words for the numbers after the comment block, in the map and
+// in the summary.
+TEST(DatabaseText, TheMapSaysWhatNumbersFollowTheComments)
+{
+    ScratchDir dir;
+    const struct {
+        const char* shows;
+        std::string after;
+        std::string trailing;  // the map's line
+        std::string summary;   // the end of the summary's line
+    } cases[] = {
+        {"none", "", "trailing    no numbers after the comment block\n", "reads every block\n"},
+        {"one", "7\n", "trailing    1 number on lines 51 to 51: 7\n", "reads every block, then 1 number\n"},
+        {"nine, eight of them shown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n",
+         "trailing    9 numbers on lines 51 to 59: 1 2 3 4 5 6 7 8 ...\n", "reads every block, then 9 numbers\n"},
+        {"eight, all shown", "1 2 3 4\n5 6 7 -8\n", "trailing    8 numbers on lines 51 to 52: 1 2 3 4 5 6 7 -8\n",
+         "reads every block, then 8 numbers\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("game.txt", samples::worked_example_text + c.after);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_NE(map.out.find("\n\n" + c.trailing + "reading     reads every block\nwhole       yes\n"),
+                  std::string::npos)
+            << c.shows << "\n" << map.out;
+        const std::string summary = run_gamemap({"gamemap", "-s", "game.txt"}, dir).out;
+        const std::string line = summary.substr(0, summary.find('\n') + 1);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.summary.size())), c.summary) << c.shows;
+    }
+}
+
 // Texts as editors and shells save them: the map of each is that of the
 // text as gameconv writes it but for the kind line and the size, and its
 // rooms are the same.
