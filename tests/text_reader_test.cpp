@@ -258,6 +258,17 @@ TEST(TextReader, HandsRoomZerosExitsBackWhenThereIsNoVocabulary)
     EXPECT_EQ(result.collected.rooms[0].exits, (std::array<std::int64_t, 6>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(result.collected.rooms[1].exits, (std::array<std::int64_t, 6>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(result.text.row(TextBlock::vocabulary)->entries, 0);
+    // An exit out of its range among them is the room block's damage, not
+    // the action block's.
+    std::string text = text_of(parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; }));
+    const std::size_t exit_1 = text.find(" 5 \n\"a\"") - 5 * 4;
+    ASSERT_EQ(text.substr(exit_1, 4), " 0 \n");
+    text.replace(exit_1, 4, " -1 \n");
+    const Read damaged = read(text, 4);
+    ASSERT_TRUE(damaged.text.read_whole()) << damaged.text.fault.message;
+    EXPECT_EQ(damaged.collected.rooms[0].exits, (std::array<std::int64_t, 6>{-1, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(damaged.text.row(TextBlock::actions)->damaged);
+    EXPECT_TRUE(damaged.text.row(TextBlock::rooms)->damaged);
 }
 
 // The text_of text with its header entry 5, a number that no count reads,
