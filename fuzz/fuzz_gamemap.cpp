@@ -11,7 +11,8 @@
 // database text must give the rooms the image gives. The scan lists its
 // candidates once each in the order of their offsets, its counts agree with
 // its list and its status, and every game image it finds, taken out of the
-// file, is one that gamemap calls whole.
+// file, is one that gamemap calls whole (or, when its first line holds
+// numbers alone, reads as a database text).
 
 #include <nlohmann/json.hpp>
 
@@ -293,7 +294,14 @@ std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std:
         if (extent <= 0 || offset + extent > static_cast<std::int64_t>(size)) invariant_broken("scan extent", entry.dump());
         g_extracted->assign(data + offset, static_cast<std::size_t>(extent));
         const Run alone = run({"gamemap", "-s", g_extracted->path()});
-        if (alone.status != 0) invariant_broken("an image found that is not whole alone", entry.dump() + alone.out);
+        // Taken out, an image whose first line holds numbers alone is a
+        // database text to gamemap, as every such file is.
+        if (begins_as_database_text(data + offset, std::min<std::size_t>(static_cast<std::size_t>(extent), 65536))) {
+            if (alone.out.find("  database text  ") == std::string::npos)
+                invariant_broken("an image found that begins as a text, not read as one", entry.dump() + alone.out);
+        } else if (alone.status != 0) {
+            invariant_broken("an image found that is not whole alone", entry.dump() + alone.out);
+        }
     }
     if (games != file["game images"] || others != file["markers without a game"].get<std::int64_t>() +
                                                     file["possible Ostrabane headers"].get<std::int64_t>())
