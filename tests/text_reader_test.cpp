@@ -147,6 +147,8 @@ TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
         replaced(samples::worked_example_text, "\n", "\r"),
         "\xEF\xBB\xBF" + crlf(samples::worked_example_text),
         utf16le(crlf(samples::worked_example_text)),
+        // Its first line end past the first 4 KiB, which alone tell.
+        utf16le(std::string(2100, ' ') + "0\r\n"),
         // Values out of their range: the first is named.
         replaced(replaced(samples::worked_example_text, "\"Small bell\" 0", "\"Small bell\" -1"), " 300 ", " 70000 "),
     };

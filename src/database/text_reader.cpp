@@ -556,11 +556,13 @@ void Reader::utf16()
         if (count == 0) break;
         first_.insert(first_.end(), block, block + count);
     }
-    for (std::size_t k = 2; k + 1 < first_.size(); k += 2) {
+    // Only the first 4 KiB tell, as in a file of bytes.
+    const std::size_t seen = std::min(first_.size(), kLineEndSeen);
+    for (std::size_t k = 2; k + 1 < seen; k += 2) {
         const unsigned unit = little ? first_[k] | first_[k + 1] << 8 : first_[k] << 8 | first_[k + 1];
         if (unit != '\r' && unit != '\n') continue;
         const std::size_t after = k + 2;
-        const bool lf_follows = after + 1 < first_.size() && (little ? first_[after] : first_[after + 1]) == '\n' &&
+        const bool lf_follows = after + 1 < seen && (little ? first_[after] : first_[after + 1]) == '\n' &&
                                 (little ? first_[after + 1] : first_[after]) == 0;
         text_.crlf = unit == '\r' && lf_follows;
         text_.cr = unit == '\r' && !lf_follows;
