@@ -88,7 +88,9 @@ bool same_rows(const DatabaseText& a, const DatabaseText& b, bool lines)
     if (a.blocks.size() != b.blocks.size()) return false;
     for (std::size_t k = 0; k < a.blocks.size(); ++k) {
         const BlockRow &x = a.blocks[k], &y = b.blocks[k];
-        if (x.block != y.block || x.entries != y.entries || x.read != y.read || x.whole != y.whole) return false;
+        if (x.block != y.block || x.entries != y.entries || x.read != y.read || x.whole != y.whole ||
+            x.damaged != y.damaged)
+            return false;
         if (lines && (x.first_line != y.first_line || x.last_line != y.last_line)) return false;
     }
     return a.header == b.header && a.trailing == b.trailing && a.trailing_values == b.trailing_values &&
@@ -98,30 +100,34 @@ bool same_rows(const DatabaseText& a, const DatabaseText& b, bool lines)
 bool same(const Reading& a, const Reading& b)
 {
     return same_rows(a.text, b.text, true) && a.text.fault.line == b.text.fault.line &&
-           a.text.fault.message == b.text.fault.message && a.text.crlf == b.text.crlf &&
+           a.text.fault.message == b.text.fault.message && a.text.crlf == b.text.crlf && a.text.cr == b.text.cr &&
+           a.text.mark == b.text.mark && a.text.damage.line == b.text.damage.line &&
+           a.text.damage.message == b.text.damage.message &&
            a.collected.rooms == b.collected.rooms && a.collected.items == b.collected.items;
 }
 
 // The text at start as it reads: up to its closing quote, CR LF as LF in a
-// CR LF file, at most kHead bytes.
-std::string text_at(const std::uint8_t* data, std::size_t size, std::int64_t start, bool crlf)
+// CR LF file, CR as LF in a CR file, at most kHead bytes.
+std::string text_at(const std::uint8_t* data, std::size_t size, std::int64_t start, const DatabaseText& read)
 {
     std::string text;
     for (std::size_t k = static_cast<std::size_t>(start); k < size && data[k] != '"' && text.size() < kHead; ++k) {
-        if (crlf && data[k] == '\r' && k + 1 < size && data[k + 1] == '\n') continue;
-        text += static_cast<char>(data[k]);
+        if (read.crlf && data[k] == '\r' && k + 1 < size && data[k + 1] == '\n') continue;
+        text += read.cr && data[k] == '\r' ? '\n' : static_cast<char>(data[k]);
     }
     return text;
 }
 
-void check_heads(const std::vector<Entry>& entries, const std::uint8_t* data, std::size_t size, bool crlf)
+void check_heads(const std::vector<Entry>& entries, const std::uint8_t* data, std::size_t size,
+                 const DatabaseText& read)
 {
     std::int64_t last = -1;
     for (const Entry& entry : entries) {
         if (entry.text.start <= last || entry.text.start > static_cast<std::int64_t>(size) ||
             entry.text.start < 1 || data[entry.text.start - 1] != '"')
             invariant_broken("a text that does not start after a quote");
-        if (entry.text.head != text_at(data, size, entry.text.start, crlf)) invariant_broken("a head", entry.text.head);
+        if (entry.text.head != text_at(data, size, entry.text.start, read))
+            invariant_broken("a head", entry.text.head);
         last = entry.text.start;
     }
 }
@@ -139,8 +145,10 @@ void check_rows(const DatabaseText& text, const Collector& collected, std::int64
     }
     if (text.whole() && (text.blocks.size() != 7 || !text.blocks.back().whole))
         invariant_broken("a whole text without its seven blocks");
-    if (!text.whole() && (text.fault.line < 1 || text.fault.line > lines))
+    if (!text.read_whole() && (text.fault.line < 1 || text.fault.line > lines))
         invariant_broken("a fault outside the file", text.fault.message);
+    if (!text.damage.message.empty() && (text.damage.line < 1 || text.damage.line > lines))
+        invariant_broken("damage outside the file", text.damage.message);
     const BlockRow* rooms = text.row(TextBlock::rooms);
     const BlockRow* items = text.row(TextBlock::items);
     if (static_cast<std::int64_t>(collected.rooms.size()) != (rooms ? rooms->read : 0) ||
@@ -184,14 +192,14 @@ bool same_texts(const std::vector<Entry>& a, const std::vector<Entry>& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::int64_t lines = 1 + std::count(data, data + size, '\n');
     const Reading whole = read(data, size, size ? size : 1);
+    const std::int64_t lines = 1 + std::count(data, data + size, whole.text.cr ? '\r' : '\n');
     check_rows(whole.text, whole.collected, lines);
-    check_heads(whole.collected.rooms, data, size, whole.text.crlf);
-    check_heads(whole.collected.items, data, size, whole.text.crlf);
+    check_heads(whole.collected.rooms, data, size, whole.text);
+    check_heads(whole.collected.items, data, size, whole.text);
     for (std::size_t slice : {std::size_t{1}, std::size_t{3}, std::size_t{4093}})
         if (!same(read(data, size, slice), whole)) invariant_broken("a reading that depends on the blocks");
-    if (!whole.text.crlf && whole.text.fault.message.find("out of range") == std::string::npos) {
+    if (!whole.text.crlf && !whole.text.cr && whole.text.fault.message.find("out of range") == std::string::npos) {
         const std::string again = relaid(data, size);
         const Reading other = read(reinterpret_cast<const std::uint8_t*>(again.data()), again.size(), 4096);
         // Laid out again the text may say no more and no less, but where

@@ -11,7 +11,8 @@
 // database text must give the rooms the image gives. The scan lists its
 // candidates once each in the order of their offsets, its counts agree with
 // its list and its status, and every game image it finds, taken out of the
-// file, is one that gamemap calls whole.
+// file, is one that gamemap calls whole (or, when its first line holds
+// numbers alone, reads as a database text).
 
 #include <nlohmann/json.hpp>
 
@@ -173,7 +174,7 @@ void check_summary(const std::string& text, const TableMap& map)
 
 // The rooms of a database text, in the four forms: the map says what kind
 // of file it is and agrees with its JSON, the status says whether it reads
-// whole, and the rooms are well-formed.
+// whole with every value in its range, and the rooms are well-formed.
 void check_text(const std::string& path, std::size_t size)
 {
     const Run text = run({"gamemap", path});
@@ -185,7 +186,9 @@ void check_text(const std::string& path, std::size_t size)
     if (map.is_discarded() || map["kind"] != "database text" || map["size"] != size)
         invariant_broken("text JSON", json.out.substr(0, 400));
     const bool whole = map["whole"] == true;
-    if (whole != map["fault"].is_null() || (text.out.find("\nwhole       yes\n") != std::string::npos) != whole)
+    if (whole != (map["fault"].is_null() && map["damage"].is_null()) ||
+        (text.out.find("\nwhole       yes\n") != std::string::npos) != whole ||
+        (text.out.find("\ndamage      ") != std::string::npos) == map["damage"].is_null())
         invariant_broken("a text map that says other than its JSON", text.out.substr(0, 400));
     const int status = whole ? 0 : 1;
     for (const Run* r : {&text, &json, &graph, &rooms, &summary})
@@ -299,7 +302,14 @@ std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std:
         if (extent <= 0 || offset + extent > static_cast<std::int64_t>(size)) invariant_broken("scan extent", entry.dump());
         g_extracted->assign(data + offset, static_cast<std::size_t>(extent));
         const Run alone = run({"gamemap", "-s", g_extracted->path()});
-        if (alone.status != 0) invariant_broken("an image found that is not whole alone", entry.dump() + alone.out);
+        // Taken out, an image whose first line holds numbers alone is a
+        // database text to gamemap, as every such file is.
+        if (begins_as_database_text(data + offset, std::min<std::size_t>(static_cast<std::size_t>(extent), 65536))) {
+            if (alone.out.find("  database text  ") == std::string::npos)
+                invariant_broken("an image found that begins as a text, not read as one", entry.dump() + alone.out);
+        } else if (alone.status != 0) {
+            invariant_broken("an image found that is not whole alone", entry.dump() + alone.out);
+        }
     }
     if (games != file["game images"] || others != file["markers without a game"].get<std::int64_t>() +
                                                     file["possible Ostrabane headers"].get<std::int64_t>())
@@ -327,7 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadHandle handle;
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
-    if (map.engine() < 0 && begins_with_number_line(data, std::min<std::size_t>(size, 65536))) {
+    if (begins_as_database_text(data, std::min<std::size_t>(size, 65536))) {
         check_text(image, size);
         return 0;
     }

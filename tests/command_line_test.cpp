@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "image/engines.h"
 #include "image_builder.h"
 #include "program_runner.h"
 #include "sample_games.h"
@@ -39,7 +40,9 @@ struct ParseCase {
 // Every case runs in a folder that holds the worked example as "in" and a
 // copy of it as "game", the example cut after its marker as "cut", an
 // Ostrabane image as "ostrabane", an earlier output as "keep" and a longer
-// one as "long"; "nothere" exists nowhere.
+// one as "long", and database texts that hold "NORT" where engine 0 keeps
+// its marker, as "text" and (saved with a UTF-8 mark and CR line ends) as
+// "saved"; "nothere" exists nowhere.
 const std::string kConverted = samples::worked_example_text;
 const std::string kHeaderOnly = samples::header_only_text();
 const std::string kKept = "an earlier conversion\n";
@@ -83,6 +86,10 @@ const ParseCase kParseCases[] = {
     {"an Ostrabane image is a game image too", {"in", "ostrabane"},
      "gameconv: outfile holds a game image; aborting\n", 1},
     {"a file without a marker is no game image", {"in", "unknown"}, "", 0, {{"unknown", kConverted}}},
+    {"a database text is no game image, whatever it holds where an engine keeps its marker", {"in", "text"}, "",
+     0, {{"text", kConverted}}},
+    {"nor is one saved with a byte order mark and CR line ends", {"in", "saved"}, "", 0,
+     {{"saved", kConverted}}},
     {"flags between the file words", {"in", "-v", "out"},
      "Opening files...\nChecking version of file...\nEngine: Velmoran\nFinding header...\n"
      "Number of items =\t1\nNumber of actions =\t0\nNumber of words =\t1\nNumber of rooms =\t1\n"
@@ -154,6 +161,8 @@ TEST_P(ParseTest, EndsAsGiven)
     dir.write("-v", game);
     dir.write("unknown", std::string(8000, 'x'));
     dir.write("keep", kKept);
+    dir.write("text", " 1 \n" + std::string(408, 'x') + "NORTH\n");
+    dir.write("saved", "\xEF\xBB\xBF 1 \r" + std::string(405, 'x') + "NORTH\r");
     const std::string long_output(200000, '.');
     ASSERT_GT(long_output.size(), 2 * kConverted.size());
     dir.write("long", long_output);
@@ -266,6 +275,39 @@ TEST(CommandLine, MessagesNameTheProgramAsInvoked)
     auto result = run_gameconv({"./bin/gc", "-x"}, dir);
     EXPECT_EQ(result.out, "./bin/gc: Invalid flag: -x\n" + usage_text("./bin/gc"));
     EXPECT_EQ(result.status, 1);
+}
+
+// A game converted again onto its own earlier text, whose room texts put
+// "NORT" where an engine keeps its marker (a vocabulary of directions near
+// the top of a small game does the same): the text is written over.
+TEST(CommandLine, ConvertsAGameTwiceOntoOneText)
+{
+    ScratchDir dir;
+    EngineTable engines;
+    setupengines(engines);
+    for (int engine = 0; engine < engines.no_engines; ++engine) {
+        const std::int32_t marker = engines.engines[engine].id_start;
+        // Room 0's description moves room 1's, "NORTH", onto the marker;
+        // one vocabulary pair leaves it before engine 3's.
+        image::Game game = samples::worked_example();
+        game.words.pop_back();
+        game.rooms[1].text = "NORTH";
+        dir.write("g.gam", image::build_image(game));
+        const std::string first = run_gameconv({"gameconv", "g.gam"}, dir).out;
+        const std::size_t at = first.find("NORT");
+        ASSERT_LE(at, static_cast<std::size_t>(marker)) << engines.engines[engine].name;
+        game.rooms[0].text = std::string(static_cast<std::size_t>(marker) - at, 'x');
+        dir.write("g.gam", image::build_image(game));
+        const std::string text = run_gameconv({"gameconv", "g.gam"}, dir).out;
+        ASSERT_EQ(text.substr(static_cast<std::size_t>(marker), 4), "NORT") << engines.engines[engine].name;
+        std::filesystem::remove(dir.file("g.txt"));
+        for (int run = 1; run <= 2; ++run) {
+            const auto result = run_gameconv({"gameconv", "g.gam", "g.txt"}, dir);
+            EXPECT_EQ(result.out, "") << engines.engines[engine].name << ", run " << run;
+            EXPECT_EQ(result.status, 0) << engines.engines[engine].name << ", run " << run;
+            EXPECT_EQ(dir.read("g.txt"), text) << engines.engines[engine].name << ", run " << run;
+        }
+    }
 }
 
 TEST(CommandLine, TakesAnInputNameOfAnyLength)

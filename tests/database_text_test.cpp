@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -229,21 +230,15 @@ TEST(DatabaseText, TheRoomsOfEveryKeptImageComeBackFromItsText)
     int marked = 0;
     for (const std::string& path : kept_images()) {
         if (!round_trips(read_file(path), dir)) continue;
-        // gameconv writes over no file that holds a game image, as the
-        // text before may.
-        std::filesystem::remove(dir.file("text.txt"));
+        // Each converted onto the text of the one before: a database text
+        // is no game image, whatever its room texts put where an engine
+        // keeps its marker.
         ASSERT_EQ(run_gameconv({"gameconv", "image.gam", "text.txt"}, dir).status, 0) << path;
-        // A text whose room texts put an engine marker where an engine
-        // looks for one is a game image to gamemap.
-        if (map_of(dir.file("text.txt")).engine() >= 0) {
-            dir.write("game.txt", dir.read("text.txt"));
-            EXPECT_EQ(run_gamemap({"gamemap", "-s", "game.txt"}, dir).out.find("database text"), std::string::npos);
-            ++marked;
-            continue;
-        }
+        if (map_of(dir.file("text.txt")).engine() >= 0) ++marked;
         expect_same_rooms(dir, dir.read("text.txt"), path);
         ++compared;
     }
+    // Some of the texts hold a marker: the test holds them too.
     EXPECT_GE(marked, 1);
     // The corpus and the example hold whole images: the test compares some.
     EXPECT_GE(compared, 10);
@@ -420,7 +415,7 @@ TEST(DatabaseText, TheMapOfAWholeTextShowsItsTrailingNumbers)
         << map.out;
 }
 
-// A game image by its marker first, then a text by its first line; anything
+// A text by its first line first, then a game image by its marker; anything
 // else is no game image, as before.
 TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
 {
@@ -433,7 +428,9 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
     } cases[] = {
         {"a database text", samples::worked_example_text, "database text    whole"},
         {"a text whose first line has a sign and tabs", "\t+0\t\r\n", "database text    damaged"},
-        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "0 (Velmoran)     whole"},
+        // Read as a text, whatever its marker: a text's room texts may put
+        // one where an engine looks.
+        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "database text    damaged"},
         {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
          "none             not a game image"},
         {"a number with no line end", "17", "none             not a game image"},
@@ -474,6 +471,259 @@ TEST(DatabaseText, SummariesMixImagesAndTexts)
     EXPECT_EQ(lines[1]["state"], "damaged");
     EXPECT_EQ(lines[1]["fault"]["line"], 30);
     EXPECT_EQ(lines[1]["first not whole"]["block"], "rooms");
+}
+
+// The map's words for the numbers after the comment block, in the map and
+// in the summary.
+TEST(DatabaseText, TheMapSaysWhatNumbersFollowTheComments)
+{
+    ScratchDir dir;
+    const struct {
+        const char* shows;
+        std::string after;
+        std::string trailing;  // the map's line
+        std::string summary;   // the end of the summary's line
+    } cases[] = {
+        {"none", "", "trailing    no numbers after the comment block\n", "reads every block\n"},
+        {"one", "7\n", "trailing    1 number on lines 51 to 51: 7\n", "reads every block, then 1 number\n"},
+        {"nine, eight of them shown", "1\n2\n3\n4\n5\n6\n7\n8\n9\n",
+         "trailing    9 numbers on lines 51 to 59: 1 2 3 4 5 6 7 8 ...\n", "reads every block, then 9 numbers\n"},
+        {"eight, all shown", "1 2 3 4\n5 6 7 -8\n", "trailing    8 numbers on lines 51 to 52: 1 2 3 4 5 6 7 -8\n",
+         "reads every block, then 8 numbers\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("game.txt", samples::worked_example_text + c.after);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_NE(map.out.find("\n\n" + c.trailing + "reading     reads every block\nwhole       yes\n"),
+                  std::string::npos)
+            << c.shows << "\n" << map.out;
+        const std::string summary = run_gamemap({"gamemap", "-s", "game.txt"}, dir).out;
+        const std::string line = summary.substr(0, summary.find('\n') + 1);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), c.summary.size())), c.summary) << c.shows;
+    }
+}
+
+// Texts as editors and shells save them: the map of each is that of the
+// text as gameconv writes it but for the kind line and the size, and its
+// rooms are the same.
+struct SavedCase {
+    const char* shows;
+    std::string text;
+    std::string kind;  // the map's kind line, less "kind        database text, "
+    const char* line_ends;
+    const char* mark;  // "byte order mark" in the JSON map; nullptr for null
+};
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+const SavedCase kSavedCases[] = {
+    {"CR line ends", replaced(samples::worked_example_text, "\n", "\r"), "CR line ends", "CR", nullptr},
+    {"a UTF-8 byte order mark", kMark + samples::worked_example_text, "LF line ends, after a UTF-8 byte order mark",
+     "LF", "UTF-8"},
+    {"a UTF-8 byte order mark and CR LF line ends", kMark + replaced(samples::worked_example_text, "\n", "\r\n"),
+     "CR LF line ends, after a UTF-8 byte order mark", "CR LF", "UTF-8"},
+    {"a UTF-8 byte order mark and CR line ends", kMark + replaced(samples::worked_example_text, "\n", "\r"),
+     "CR line ends, after a UTF-8 byte order mark", "CR", "UTF-8"},
+    {"a vertical tab before every line end of a number",
+     replaced(samples::worked_example_text, " \n", " \v\n"), "LF line ends", "LF", nullptr},
+    {"a form feed before every line end, CR LF",
+     replaced(replaced(samples::worked_example_text, "\n", "\r\n"), " \r\n", " \f\r\n"), "CR LF line ends",
+     "CR LF", nullptr},
+};
+
+TEST(DatabaseText, ReadsTextsAsPeopleSaveThem)
+{
+    ScratchDir dir;
+    const std::string text = samples::worked_example_text;
+    dir.write("image.gam", image::build_image(samples::worked_example()));
+    dir.write("game.txt", text);
+    const RunResult plain = run_gamemap({"gamemap", "game.txt"}, dir);
+    ASSERT_EQ(plain.status, 0);
+    for (const SavedCase& c : kSavedCases) {
+        dir.write("game.txt", c.text);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        const std::string want =
+            replaced(replaced(plain.out, std::to_string(text.size()) + " bytes", std::to_string(c.text.size()) + " bytes"),
+                     "database text, LF line ends\n", "database text, " + c.kind + "\n");
+        EXPECT_EQ(map.out, want) << c.shows;
+        EXPECT_EQ(map.status, 0) << c.shows;
+        const nlohmann::json json = nlohmann::json::parse(run_gamemap({"gamemap", "-j", "game.txt"}, dir).out);
+        EXPECT_EQ(json["line ends"], c.line_ends) << c.shows;
+        EXPECT_EQ(json["byte order mark"], c.mark ? nlohmann::json(c.mark) : nlohmann::json()) << c.shows;
+        EXPECT_NE(run_gamemap({"gamemap", "-s", "game.txt"}, dir).out.find("  database text    whole  "),
+                  std::string::npos)
+            << c.shows;
+        expect_same_rooms(dir, c.text, c.shows);
+    }
+}
+
+// The line of a fault is counted in the file's own line ends, after a mark.
+TEST(DatabaseText, AFaultInASavedTextIsNamedAtItsLine)
+{
+    ScratchDir dir;
+    const struct {
+        const char* shows;
+        std::string (*saved)(const std::string& text);
+    } forms[] = {
+        {"CR line ends", [](const std::string& text) { return replaced(text, "\n", "\r"); }},
+        {"a UTF-8 byte order mark", [](const std::string& text) { return kMark + text; }},
+        {"a mark and CR LF", [](const std::string& text) { return kMark + replaced(text, "\n", "\r\n"); }},
+    };
+    for (const auto& form : forms)
+        for (const FaultCase& c : kFaults) {
+            dir.write("game.txt", form.saved(c.text));
+            const RunResult map = run_gamemap({"gamemap", "-j", "game.txt"}, dir);
+            EXPECT_EQ(map.status, 1) << form.shows << ": " << c.shows;
+            const nlohmann::json document = nlohmann::json::parse(map.out);
+            EXPECT_EQ(document["fault"]["line"], c.line) << form.shows << ": " << c.shows;
+            EXPECT_EQ(document["fault"]["message"], c.message) << form.shows << ": " << c.shows;
+        }
+}
+
+// A text in UTF-16 (Windows PowerShell 5's > writes one) cannot be read: the
+// map says what it is and how to save it so that it can.
+TEST(DatabaseText, ATextInUtf16IsNamedWithTheWayToSaveIt)
+{
+    const auto utf16 = [](const std::string& text, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+        return out;
+    };
+    const std::string crlf = replaced(samples::worked_example_text, "\n", "\r\n");
+    const std::string fix = ", with its byte order mark), as Windows PowerShell 5's > saves it; it reads in UTF-8 or "
+                            "ASCII: have gameconv write the file itself (gameconv GAME FILE), or save it again with "
+                            "Get-Content FILE | Set-Content -Encoding utf8 NEWFILE";
+    const struct {
+        const char* shows;
+        std::string bytes;
+        std::string kind;
+        std::string fault;
+    } cases[] = {
+        {"little-endian, CR LF, as PowerShell writes it", utf16(crlf, true), "in UTF-16LE, CR LF line ends",
+         "the text is in UTF-16 (little-endian" + fix},
+        {"big-endian", utf16(samples::worked_example_text, false), "in UTF-16BE, LF line ends",
+         "the text is in UTF-16 (big-endian" + fix},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        dir.write("game.txt", c.bytes);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_EQ(map.out, "file        game.txt, " + std::to_string(c.bytes.size()) + " bytes\n"
+                           "kind        database text " + c.kind + "\n"
+                           "\n"
+                           "reading     stops at line 1\n"
+                           "fault       game.txt:1: " + c.fault + "\n"
+                           "whole       no\n")
+            << c.shows;
+        EXPECT_EQ(map.status, 1) << c.shows;
+        const RunResult summary = run_gamemap({"gamemap", "-sj", "game.txt"}, dir);
+        EXPECT_EQ(summary.status, 1) << c.shows;
+        EXPECT_EQ(nlohmann::json::parse(summary.out)[0]["fault"]["message"], c.fault) << c.shows;
+    }
+}
+
+// A value outside its field's range is damage, as a conversion writes it
+// where it read past the end of its image: the map names the first one,
+// the blocks that hold one are "damaged", the status is 1, and the rooms
+// are drawn all the same. The texts of a cut image are gameconv's own.
+struct DamageCase {
+    const char* shows;
+    std::string text;        // or, when empty, the text gameconv makes of the worked example
+    const char* cut_in = "";  // cut this many bytes into this table
+    int into = 0;
+    int line;
+    std::string message;
+    std::vector<std::string> damaged;  // the blocks
+    bool reads_whole = true;
+};
+
+const std::string kPastTheEnd = "; a conversion writes -1 where it read past the end of its image";
+const std::string kWordPastTheEnd = "; a conversion writes -257 to -1 where it read past the end of its image";
+
+const DamageCase kDamageCases[] = {
+    {"an image cut inside its item locations", "", "item locations", 1, 47,
+     "the location of item 1 is -1, outside 0 to 255" + kPastTheEnd, {"items"}},
+    {"an image cut inside its exits: the rooms and the items after it", "", "exits", 9, 38,
+     "exit 4 of room 1 is -1, outside 0 to 255" + kPastTheEnd, {"rooms", "items"}},
+    {"an image cut inside its actions, a word half in the file", "", "actions", 5, 16,
+     "value 3 of action 0 is -256, outside 0 to 65535" + kWordPastTheEnd, {"actions"}, false},
+    {"an exit above 255", with_line(38, " 300 \n"), "", 0, 38, "exit 4 of room 1 is 300, outside 0 to 255",
+     {"rooms"}},
+    {"an action word above 65535", with_line(20, " 65536 \n"), "", 0, 20,
+     "value 7 of action 0 is 65536, outside 0 to 65535", {"actions"}},
+    {"a location above 255", with_line(46, "\"Old rope\" 256 \n"), "", 0, 46,
+     "the location of item 0 is 256, outside 0 to 255", {"items"}},
+    {"a header word below 0", with_line(6, " -257 \n"), "", 0, 6,
+     "header entry 5 is -257, outside 0 to 65535" + kWordPastTheEnd, {"header"}},
+};
+
+TEST(DatabaseText, AValueOutsideItsRangeIsDamage)
+{
+    ScratchDir dir;
+    const std::string image = image::build_image(samples::worked_example());
+    dir.write("image.gam", image);
+    const TableMap map = map_of(dir.file("image.gam"));
+    for (const DamageCase& c : kDamageCases) {
+        std::string text = c.text;
+        if (text.empty()) {
+            const auto row = std::find_if(map.rows.begin(), map.rows.end(),
+                                          [&](const TableRow& r) { return r.table == std::string(c.cut_in); });
+            ASSERT_NE(row, map.rows.end()) << c.shows;
+            dir.write("cut.gam", image.substr(0, static_cast<std::size_t>(row->start + c.into)));
+            std::filesystem::remove(dir.file("game.txt"));
+            ASSERT_EQ(run_gameconv({"gameconv", "cut.gam", "game.txt"}, dir).status, 1) << c.shows;
+            text = dir.read("game.txt");
+        }
+        dir.write("game.txt", text);
+        const std::string damage = "game.txt:" + std::to_string(c.line) + ": " + c.message;
+        const RunResult table = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_EQ(table.status, 1) << c.shows;
+        EXPECT_NE(table.out.find("\ndamage      " + damage + "\nwhole       no\n"), std::string::npos)
+            << c.shows << "\n" << table.out;
+        EXPECT_EQ(table.out.find("reading     reads every block\n") != std::string::npos, c.reads_whole) << c.shows;
+
+        const nlohmann::json json = nlohmann::json::parse(run_gamemap({"gamemap", "-j", "game.txt"}, dir).out);
+        EXPECT_EQ(json["damage"], (nlohmann::json{{"line", c.line}, {"block", c.damaged.front()}, {"message", c.message}}))
+            << c.shows;
+        EXPECT_EQ(json["whole"], false) << c.shows;
+        EXPECT_EQ(json["fault"].is_null(), c.reads_whole) << c.shows;
+        std::vector<std::string> damaged;
+        for (const auto& block : json["blocks"])
+            if (block["state"] == "damaged") damaged.push_back(block["block"]);
+        EXPECT_EQ(damaged, c.damaged) << c.shows;
+
+        const RunResult summary = run_gamemap({"gamemap", "-sj", "game.txt"}, dir);
+        EXPECT_EQ(summary.status, 1) << c.shows;
+        const nlohmann::json line = nlohmann::json::parse(summary.out)[0];
+        EXPECT_EQ(line["state"], "damaged") << c.shows;
+        EXPECT_EQ(line["first not whole"], (nlohmann::json{{"block", c.damaged.front()}, {"line", c.line}}))
+            << c.shows;
+        EXPECT_EQ(line["damage"], json["damage"]) << c.shows;
+
+        // The rooms read are drawn, the damage said first.
+        const RunResult graph = run_gamemap({"gamemap", "-r", "game.txt"}, dir);
+        EXPECT_EQ(graph.status, 1) << c.shows;
+        if (c.reads_whole) {
+            EXPECT_EQ(graph.err, "gamemap: " + damage + "\n") << c.shows;
+            EXPECT_NE(graph.out.find("\n  r1 ["), std::string::npos) << c.shows;
+        }
+    }
+}
+
+// The summary's line of a damaged text: the block and line of its first
+// value out of range, and what it is.
+TEST(DatabaseText, TheSummaryOfADamagedTextNamesItsFirstValueOutOfRange)
+{
+    ScratchDir dir;
+    const std::string text = with_line(38, " -1 \n");
+    dir.write("game.txt", text);
+    const RunResult summary = run_gamemap({"gamemap", "-s", "game.txt"}, dir);
+    EXPECT_EQ(summary.out,
+              "game.txt  " + std::to_string(text.size()) +
+                  "  database text    damaged           rooms at line 38       reads every block; line 38: exit 4 "
+                  "of room 1 is -1, outside 0 to 255" + kPastTheEnd + "\n"
+                  "1 file: 0 whole, 1 damaged, 0 not converted, 0 not game images, 0 unreadable\n");
+    EXPECT_EQ(summary.status, 1);
 }
 
 // Images and texts in one run: each text map under its header, one JSON

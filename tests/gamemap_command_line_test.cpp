@@ -118,6 +118,8 @@ const OptionCase kOptionCases[] = {
      "gamemap: damaged holds a game image; not writing over it\n", 2},
     {"an output that holds a game image, before any image is read", {"-o", "damaged", "nothere"}, "",
      "gamemap: damaged holds a game image; not writing over it\n", 2},
+    {"a database text is no game image, whatever it holds where an engine keeps its marker",
+     {"-o", "text", "game"}, "", "", 0, {{"text", kExampleMap}}},
     {"one unreadable image with -j prints no array", {"-j", "nothere"}, "",
      "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"one unreadable image with -rj -o creates no output", {"-rj", "-o", "map", "nothere"}, "",
@@ -153,8 +155,9 @@ void PrintTo(const OptionCase& c, std::ostream* os)
 class GamemapOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 // Every case runs in a folder holding the bundled example as "game" and
-// "-odd", the example cut short as "damaged", and an earlier output longer
-// than any map as "long".
+// "-odd", the example cut short as "damaged", an earlier output longer
+// than any map as "long", and a database text that holds a marker as
+// "text".
 TEST_P(GamemapOptionsTest, EndsAsGiven)
 {
     const OptionCase& c = GetParam();
@@ -163,6 +166,8 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     const std::string game = dir.read("game");
     dir.write("-odd", game);
     dir.write("damaged", game.substr(0, 6000));
+    // "NORT" where engine 0 keeps its marker.
+    dir.write("text", " 1 \n" + std::string(408, 'x') + "NORTH\n");
     const std::string long_output(200000, '.');
     ASSERT_GT(long_output.size(), 2 * kExampleMap.size());
     dir.write("long", long_output);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,20 @@ std::string crlf(std::string text)
     return text;
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string utf16le(const std::string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+}
+
 TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
 {
     const std::string texts[] = {
@@ -128,6 +143,14 @@ TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
         samples::worked_example_text + " 1 \n 22 \n-333 \n",
         samples::worked_example_text.substr(0, 300),
         "+0\t-0\v1\f2 3 4 5 6 7 8 9 10 11 12 13 14",
+        // Saved by other editors: CR line ends, a UTF-8 mark, UTF-16.
+        replaced(samples::worked_example_text, "\n", "\r"),
+        "\xEF\xBB\xBF" + crlf(samples::worked_example_text),
+        utf16le(crlf(samples::worked_example_text)),
+        // Its first line end past the first 4 KiB, which alone tell.
+        utf16le(std::string(2100, ' ') + "0\r\n"),
+        // Values out of their range: the first is named.
+        replaced(replaced(samples::worked_example_text, "\"Small bell\" 0", "\"Small bell\" -1"), " 300 ", " 70000 "),
     };
     for (const std::string& text : texts) {
         const Read whole = read(text, text.size() + 1);
@@ -136,6 +159,10 @@ TEST(TextReader, ReadsTheSameInBlocksOfAnySize)
             EXPECT_EQ(sliced.text.fault.message, whole.text.fault.message) << slice << "\n" << text;
             EXPECT_EQ(sliced.text.fault.line, whole.text.fault.line) << slice;
             EXPECT_EQ(sliced.text.crlf, whole.text.crlf) << slice;
+            EXPECT_EQ(sliced.text.cr, whole.text.cr) << slice;
+            EXPECT_EQ(sliced.text.mark, whole.text.mark) << slice;
+            EXPECT_EQ(sliced.text.damage.line, whole.text.damage.line) << slice;
+            EXPECT_EQ(sliced.text.damage.message, whole.text.damage.message) << slice;
             ASSERT_EQ(sliced.text.blocks.size(), whole.text.blocks.size()) << slice;
             for (std::size_t k = 0; k < whole.text.blocks.size(); ++k) {
                 EXPECT_EQ(sliced.text.blocks[k].first_line, whole.text.blocks[k].first_line) << slice;
@@ -225,11 +252,172 @@ TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
 TEST(TextReader, HandsRoomZerosExitsBackWhenThereIsNoVocabulary)
 {
     const Read result = read(text_of(parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; })), 4);
-    ASSERT_TRUE(result.text.whole()) << result.text.fault.message;
+    ASSERT_TRUE(result.text.read_whole()) << result.text.fault.message;
+    // A word count below 0 is what a header read past the end gives.
+    EXPECT_EQ(result.text.damage.message, "header entry 3 is -1, outside 0 to 65535; a conversion writes -257 to -1 "
+                                          "where it read past the end of its image");
     ASSERT_EQ(result.collected.rooms.size(), 2u);
     EXPECT_EQ(result.collected.rooms[0].exits, (std::array<std::int64_t, 6>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(result.collected.rooms[1].exits, (std::array<std::int64_t, 6>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(result.text.row(TextBlock::vocabulary)->entries, 0);
+    // An exit out of its range among them is the room block's damage, not
+    // the action block's.
+    std::string text = text_of(parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; }));
+    const std::size_t exit_1 = text.find(" 5 \n\"a\"") - 5 * 4;
+    ASSERT_EQ(text.substr(exit_1, 4), " 0 \n");
+    text.replace(exit_1, 4, " -1 \n");
+    const Read damaged = read(text, 4);
+    ASSERT_TRUE(damaged.text.read_whole()) << damaged.text.fault.message;
+    EXPECT_EQ(damaged.collected.rooms[0].exits, (std::array<std::int64_t, 6>{-1, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(damaged.text.row(TextBlock::actions)->damaged);
+    EXPECT_TRUE(damaged.text.row(TextBlock::rooms)->damaged);
+}
+
+// The text_of text with its header entry 5, a number that no count reads,
+// spelled as given.
+std::string with_entry_5(const std::string& spelled)
+{
+    std::string text = text_of(Parts{});
+    std::size_t at = 0;
+    for (int line = 0; line < 5; ++line) at = text.find('\n', at) + 1;
+    return text.substr(0, at) + spelled + text.substr(text.find('\n', at));
+}
+
+// Numbers as %d reads them: every blank it passes over, a sign, the two
+// ends of int and just past them.
+TEST(TextReader, ReadsNumbersAsPercentDReadsThem)
+{
+    constexpr std::int64_t largest = 2147483647;
+    const struct {
+        const char* shows;
+        std::string spelled;
+        std::int64_t value;  // when it reads
+        std::string fault = "";
+    } cases[] = {
+        {"every blank %d passes over before it", "\n \t\v\f\r\n17", 17},
+        {"a plus sign", "+17", 17},
+        {"minus zero", "-0", 0},
+        {"the largest int", "+2147483647", largest},
+        {"the smallest int", "-2147483648", -largest - 1},
+        {"one past the largest", "2147483648", 0, "a number out of range in the header block (entry 5 of 12)"},
+        {"one past the smallest", "-2147483649", 0, "a number out of range in the header block (entry 5 of 12)"},
+        {"the smallest with a digit more", "-21474836480", 0,
+         "a number out of range in the header block (entry 5 of 12)"},
+        {"digits beyond any integer", "99999999999999999999999999", 0,
+         "a number out of range in the header block (entry 5 of 12)"},
+        {"two signs", "--5", 0, "expected a number in the header block (entry 5 of 12)"},
+        {"a sign and a blank", "+ 5", 0, "expected a number in the header block (entry 5 of 12)"},
+    };
+    for (const auto& c : cases) {
+        const Read result = read(with_entry_5(c.spelled), 3);
+        EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
+        if (c.fault.empty()) {
+            EXPECT_EQ(result.text.header[5], c.value) << c.shows;
+        }
+    }
+}
+
+// A count below 0, as a header read past the end gives it (-1, -257), asks
+// for no entry: every block after the header is empty and reads whole.
+TEST(TextReader, ACountBelowZeroAsksForNoEntry)
+{
+    for (std::int64_t count : {-1, -257, -2147483647 - 1}) {
+        Parts p;
+        p.I = p.W = p.R = p.M = count;
+        p.A = count;
+        p.action_values = 0;
+        p.rooms.clear();
+        p.items.clear();
+        const Read result = read(text_of(p), 5);
+        EXPECT_TRUE(result.text.read_whole()) << count << ": " << result.text.fault.message;
+        ASSERT_EQ(result.text.blocks.size(), 7u) << count;
+        for (const BlockRow& row : result.text.blocks) {
+            if (row.block == TextBlock::header) continue;
+            EXPECT_EQ(row.entries, 0) << count << ", " << block_name(row.block);
+            EXPECT_EQ(row.read, 0) << count << ", " << block_name(row.block);
+            EXPECT_EQ(row.first_line, 0) << count << ", " << block_name(row.block);
+        }
+        EXPECT_EQ(result.text.damage.message.substr(0, 18 + std::to_string(count).size()),
+                  "header entry 1 is " + std::to_string(count))
+            << count;
+    }
+}
+
+// The line of a fault: after texts of many lines, long and short, in each
+// kind of line end, and at the end of a file with or without a last line
+// end.
+TEST(TextReader, NamesTheLineOfAFaultWhereverItStands)
+{
+    std::string many;
+    for (int k = 0; k < 700; ++k) many += k % 3 ? "x\n" : std::string(300, 'y') + "\n";
+    // Room 1's third exit is a letter; every line end before it counts.
+    const std::string broken = [&] {
+        std::string text = text_of(parts([&](Parts& p) {
+            p.R = 1;
+            p.rooms = {many, many};
+        }));
+        const std::size_t room_1 = text.find("\"\n", text.find(many)) + 2;
+        const std::size_t exit_3 = text.find('\n', text.find('\n', room_1) + 1) + 1;
+        return text.substr(0, exit_3) + " x \n" + text.substr(text.find('\n', exit_3) + 1);
+    }();
+    const std::int64_t line = 1 + std::count(broken.begin(), broken.begin() + broken.find(" x "), '\n');
+    ASSERT_GT(line, 700);
+    const std::string example = samples::worked_example_text;
+    const std::string until_bell = example.substr(0, example.find("\"Small bell\" 0") + 14);
+    const std::string comments = "expected a text in the comment block (comment 0 of 1), found the end of the file";
+    const struct {
+        const char* shows;
+        std::string text;
+        std::int64_t line;
+        std::string fault;
+    } cases[] = {
+        {"after texts of many lines", broken, line, "expected a number in the room block (room 1 of 2, exit 3)"},
+        {"the same with CR LF", crlf(broken), line, "expected a number in the room block (room 1 of 2, exit 3)"},
+        {"the same with CR", replaced(broken, "\n", "\r"), line,
+         "expected a number in the room block (room 1 of 2, exit 3)"},
+        {"a file whose last line has no line end", until_bell, 47, comments},
+        {"a file whose last line has one", until_bell + " \n", 47, comments},
+        {"a file that ends in an empty line", until_bell + " \n\n", 48, comments},
+        {"the same with CR", replaced(until_bell + " \n", "\n", "\r"), 47, comments},
+        {"a text cut by the end, many lines after it starts", example.substr(0, example.find("\"\"\n\n")) + "\"" + many,
+         49, "a text with no closing double quote in the comment block (comment 0 of 1)"},
+    };
+    for (const auto& c : cases)
+        for (std::size_t slice : {std::size_t{7}, std::size_t{1} << 16}) {
+            const Read result = read(c.text, slice);
+            EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
+            EXPECT_EQ(result.text.fault.line, c.line) << c.shows << ", blocks of " << slice;
+        }
+}
+
+// Numbers after the comment block: counted, the first eight kept, with the
+// lines they stand on; anything but a number there is a fault.
+TEST(TextReader, ReadsTheNumbersAfterTheCommentBlock)
+{
+    const std::string example = samples::worked_example_text;
+    const struct {
+        const char* shows;
+        std::string after;
+        std::int64_t count, first_line, last_line;
+        std::vector<std::int64_t> values;
+        std::string fault = "";
+    } cases[] = {
+        {"none", "", 0, 0, 0, {}},
+        {"one, signed, without a line end", "+7", 1, 51, 51, {7}},
+        {"nine on as many lines: the first eight kept", "1\n2\n3\n4\n5\n6\n7\n8\n-9\n", 9, 51, 59,
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"several to a line after blank lines", "\n\n 12 -4\t99 \n", 3, 53, 53, {12, -4, 99}},
+        {"one out of range", "1\n2147483648\n", 1, 51, 51, {1}, "a number out of range after the comment block"},
+        {"a text", "1\n\"x\"\n", 1, 51, 51, {1}, "expected a number or the end of the file after the comment block"},
+    };
+    for (const auto& c : cases) {
+        const Read result = read(example + c.after, 4);
+        EXPECT_EQ(result.text.fault.message, c.fault) << c.shows;
+        EXPECT_EQ(result.text.trailing, c.count) << c.shows;
+        EXPECT_EQ(result.text.trailing_first_line, c.first_line) << c.shows;
+        EXPECT_EQ(result.text.trailing_last_line, c.last_line) << c.shows;
+        EXPECT_EQ(result.text.trailing_values, c.values) << c.shows;
+    }
 }
 
 // Counts as large as a number can be, in a file of a few hundred bytes: the

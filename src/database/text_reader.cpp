@@ -25,19 +25,38 @@ bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-// The line ends in [from, to). Counted 255 bytes at a time into a byte,
-// which the compiler turns into vector compares and adds.
-std::int64_t count_lines(const unsigned char* from, const unsigned char* to)
+// The line ends (bytes eol) in [from, to). Counted 255 bytes at a time into
+// a byte, which the compiler turns into vector compares and adds.
+std::int64_t count_lines(const unsigned char* from, const unsigned char* to, unsigned char eol)
 {
     std::int64_t lines = 0;
     while (to - from >= 255) {
         unsigned char in_run = 0;
-        for (int k = 0; k < 255; ++k) in_run = static_cast<unsigned char>(in_run + (from[k] == '\n'));
+        for (int k = 0; k < 255; ++k) in_run = static_cast<unsigned char>(in_run + (from[k] == eol));
         lines += in_run;
         from += 255;
     }
-    for (; from != to; ++from) lines += *from == '\n';
+    for (; from != to; ++from) lines += *from == eol;
     return lines;
+}
+
+// The ranges of the fields a conversion writes, and what it writes where it
+// reads past the end of its image: -1 for a byte; for a word -257, or its
+// first byte less 256 where the second alone lies past the end.
+constexpr std::int64_t kLargestByte = 255;
+constexpr std::int64_t kLargestWord = 65535;
+constexpr std::int64_t kWordPastTheEnd = -257;
+
+// "exit 3 of room 9 is -1, outside 0 to 255; ...": what field holds value,
+// and why it may be so.
+std::string out_of_range(const std::string& field, std::int64_t value, std::int64_t largest)
+{
+    std::string message = field + " is " + std::to_string(value) + ", outside 0 to " + std::to_string(largest);
+    if (largest == kLargestByte && value == -1)
+        message += "; a conversion writes -1 where it read past the end of its image";
+    else if (largest == kLargestWord && value >= kWordPastTheEnd && value < 0)
+        message += "; a conversion writes -257 to -1 where it read past the end of its image";
+    return message;
 }
 
 // The block as a fault names it, and what its entries are called.
@@ -89,6 +108,11 @@ public:
         const std::size_t seen = std::min(first_.size(), kLineEndSeen);
         const auto lf = std::find(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(seen), '\n');
         text_.crlf = lf != first_.begin() + static_cast<std::ptrdiff_t>(seen) && lf != first_.begin() && lf[-1] == '\r';
+        // A file saved with the line ends of old Macs: CR alone.
+        text_.cr = lf == first_.begin() + static_cast<std::ptrdiff_t>(seen) &&
+                   std::find(first_.begin(), lf, '\r') != lf;
+        if (text_.cr) eol_ = '\r';
+        text_.mark = byte_order_mark(first_.data(), first_.size());
     }
 
     DatabaseText read();
@@ -115,7 +139,7 @@ private:
     int peek() { return p_ != end_ || refill() ? *p_ : -1; }
     void take()
     {
-        last_was_lf_ = *p_ == '\n';
+        last_was_lf_ = *p_ == eol_;
         if (last_was_lf_) ++line_;
         ++p_;
     }
@@ -125,6 +149,7 @@ private:
 
     Next next();
     bool number(const Place& place, std::int64_t& value);
+    void check_range(std::int64_t value, std::int64_t largest, std::int64_t line, const std::string& field);
     bool read_number(std::int64_t& value, bool& in_range);
     bool number_in_range(const Place& place, std::int64_t& value, std::int64_t first_line);
     bool text(const Place& place, TextHead* head);
@@ -142,6 +167,7 @@ private:
     bool plain_texts(TextBlock block, std::int64_t count);
     bool items();
     void trailing();
+    void utf16();
 
     ByteSource& source_;
     std::vector<unsigned char> first_;  // the first blocks, up to the first line end
@@ -153,7 +179,8 @@ private:
     const unsigned char* end_ = nullptr;
     std::int64_t offset_ = 0;  // of block_[0] in the file
     std::int64_t line_ = 1;
-    bool last_was_lf_ = false;
+    unsigned char eol_ = '\n';  // the byte that ends a line
+    bool last_was_lf_ = false;  // the last byte taken ended a line
     bool pending_cr_ = false;  // a CR kept back from a head, to see whether LF follows
     // Numbers read ahead and handed back (the action block's last ones,
     // when they turn out to be room 0's exits), with their lines.
@@ -252,6 +279,19 @@ bool Reader::number(const Place& place, std::int64_t& value)
     return true;
 }
 
+// A value outside 0 to largest marks its block damaged; the first one is
+// the text's damage.
+void Reader::check_range(std::int64_t value, std::int64_t largest, std::int64_t line, const std::string& field)
+{
+    if (value >= 0 && value <= largest) return;
+    BlockRow& row = text_.blocks.back();
+    row.damaged = true;
+    if (!text_.damage.message.empty()) return;
+    text_.damage.line = line;
+    text_.damage.block = row.block;
+    text_.damage.message = out_of_range(field, value, largest);
+}
+
 // The number that starts on first_line, read whole; a fault at place when
 // it does not read or does not fit.
 bool Reader::number_in_range(const Place& place, std::int64_t& value, std::int64_t first_line)
@@ -271,6 +311,10 @@ bool Reader::number_in_range(const Place& place, std::int64_t& value, std::int64
 // The first bytes of a text as they read: in a CR LF file each CR LF as LF.
 void Reader::keep_head(const unsigned char* from, const unsigned char* to, std::string& head)
 {
+    if (text_.cr) {
+        for (; from != to && head.size() < head_bytes_; ++from) head += *from == '\r' ? '\n' : static_cast<char>(*from);
+        return;
+    }
     if (!text_.crlf) {
         const std::size_t room = head_bytes_ - std::min(head_bytes_, head.size());
         head.append(reinterpret_cast<const char*>(from), std::min(room, static_cast<std::size_t>(to - from)));
@@ -310,8 +354,8 @@ bool Reader::text(const Place& place, TextHead* head)
         }
         const void* quote = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
         const unsigned char* stop = quote ? static_cast<const unsigned char*>(quote) : end_;
-        line_ += count_lines(p_, stop);
-        if (stop != p_) last_was_lf_ = stop[-1] == '\n';
+        line_ += count_lines(p_, stop, eol_);
+        if (stop != p_) last_was_lf_ = stop[-1] == eol_;
         if (head) keep_head(p_, stop, head->head);
         p_ = stop;
         if (quote) break;
@@ -328,6 +372,10 @@ bool Reader::header()
     for (int entry = 0; entry < kHeaderEntries; ++entry) {
         if (!number({TextBlock::header, entry, kHeaderEntries}, text_.header[entry])) return false;
         ++text_.blocks.back().read;
+        // Entry 0 is no word of the image.
+        if (entry > 0)
+            check_range(text_.header[entry], kLargestWord, text_.blocks.back().last_line,
+                        "header entry " + std::to_string(entry));
     }
     const auto& h = text_.header;
     text_.has_counts = true;
@@ -365,12 +413,19 @@ bool Reader::actions()
     const bool exits_follow = text_.W < 0 && text_.R >= 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> last;  // the last seven, value and line
     std::int64_t count = 0, surplus_line = 0;
+    // The first value outside a word's range: its place, value and line.
+    std::int64_t bad_at = -1, bad_value = 0, bad_line = 0;
     while (next() == Next::number) {
         const std::int64_t first_line = line_;
         std::int64_t value = 0;
         const Place place{TextBlock::actions, count / kActionValues, target(count) / kActionValues, "value",
                           count % kActionValues + 1};
         if (!number_in_range(place, value, first_line)) return false;
+        if (bad_at < 0 && (value < 0 || value > kLargestWord)) {
+            bad_at = count;
+            bad_value = value;
+            bad_line = first_line;
+        }
         if (++count == most + 1) surplus_line = first_line;
         if (last.size() == kExits + 1) last.erase(last.begin());
         last.emplace_back(value, first_line);
@@ -383,6 +438,11 @@ bool Reader::actions()
         row.last_line = count > 0 ? last[last.size() - kExits - 1].second : 0;
         if (count == 0) row.first_line = 0;
     }
+    // Unless it was one of room 0's exits, handed back.
+    if (bad_at >= 0 && bad_at < count)
+        check_range(bad_value, kLargestWord, bad_line,
+                    "value " + std::to_string(bad_at % kActionValues + 1) + " of action " +
+                        std::to_string(bad_at / kActionValues));
     if (std::binary_search(allowed.begin(), allowed.end(), count)) {
         row.entries = row.read = count / kActionValues;
         return true;
@@ -420,8 +480,11 @@ bool Reader::rooms()
     std::array<std::int64_t, kExits> exits{};
     TextHead head;
     for (std::int64_t room = 0; room < row.entries; ++room) {
-        for (int exit = 0; exit < kExits; ++exit)
+        for (int exit = 0; exit < kExits; ++exit) {
             if (!number({TextBlock::rooms, room, row.entries, "exit", exit + 1}, exits[exit])) return false;
+            check_range(exits[exit], kLargestByte, row.last_line,
+                        "exit " + std::to_string(exit + 1) + " of room " + std::to_string(room));
+        }
         if (!text({TextBlock::rooms, room, row.entries, "its description"}, listener_ ? &head : nullptr))
             return false;
         ++row.read;
@@ -449,6 +512,7 @@ bool Reader::items()
         if (!text({TextBlock::items, item, row.entries, "its text"}, listener_ ? &head : nullptr)) return false;
         std::int64_t location = 0;
         if (!number({TextBlock::items, item, row.entries, "its location"}, location)) return false;
+        check_range(location, kLargestByte, row.last_line, "the location of item " + std::to_string(item));
         ++row.read;
         if (listener_) listener_->item(item, std::move(head), location);
     }
@@ -478,8 +542,48 @@ void Reader::trailing()
     }
 }
 
+// A text in UTF-16 is named as such, with the way to save it as the reader
+// reads it; its line ends are told by its first one.
+void Reader::utf16()
+{
+    const bool little = text_.mark == ByteOrderMark::utf16le;
+    text_.crlf = text_.cr = false;
+    // Its first line end may lie past the first LF byte (the low byte of
+    // another character, or one that has not come yet).
+    while (first_.size() < kLineEndSeen) {
+        std::size_t count = 0;
+        const unsigned char* block = source_.next(count);
+        if (count == 0) break;
+        first_.insert(first_.end(), block, block + count);
+    }
+    // Only the first 4 KiB tell, as in a file of bytes.
+    const std::size_t seen = std::min(first_.size(), kLineEndSeen);
+    for (std::size_t k = 2; k + 1 < seen; k += 2) {
+        const unsigned unit = little ? first_[k] | first_[k + 1] << 8 : first_[k] << 8 | first_[k + 1];
+        if (unit != '\r' && unit != '\n') continue;
+        const std::size_t after = k + 2;
+        const bool lf_follows = after + 1 < seen && (little ? first_[after] : first_[after + 1]) == '\n' &&
+                                (little ? first_[after + 1] : first_[after]) == 0;
+        text_.crlf = unit == '\r' && lf_follows;
+        text_.cr = unit == '\r' && !lf_follows;
+        break;
+    }
+    fail(1, std::string("the text is in UTF-16 (") + (little ? "little" : "big") +
+                "-endian, with its byte order mark), as Windows PowerShell 5's > saves it; it reads in UTF-8 or "
+                "ASCII: have gameconv write the file itself (gameconv GAME FILE), or save it again with "
+                "Get-Content FILE | Set-Content -Encoding utf8 NEWFILE");
+}
+
 DatabaseText Reader::read()
 {
+    if (text_.mark == ByteOrderMark::utf16le || text_.mark == ByteOrderMark::utf16be) {
+        utf16();
+        return std::move(text_);
+    }
+    for (std::size_t k = 0; k < mark_size(text_.mark); ++k) {
+        peek();
+        take();
+    }
     if (header() && actions() && vocabulary() && rooms() && plain_texts(TextBlock::messages, text_.M + 1) &&
         items() && plain_texts(TextBlock::comments, text_.A + 1))
         trailing();
@@ -504,21 +608,4 @@ const BlockRow* DatabaseText::row(TextBlock block) const
 DatabaseText read_database_text(ByteSource& source, TextListener* listener, std::size_t head_bytes)
 {
     return Reader(source, listener, head_bytes).read();
-}
-
-bool begins_with_number_line(const unsigned char* bytes, std::size_t size)
-{
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
-    std::size_t k = 0, numbers = 0;
-    for (;;) {
-        while (k < size && blank(bytes[k])) ++k;
-        if (k < size && (bytes[k] == '+' || bytes[k] == '-')) ++k;
-        const std::size_t digits = k;
-        while (k < size && is_digit(bytes[k])) ++k;
-        if (k == digits) break;
-        ++numbers;
-        if (k < size && !blank(bytes[k]) && bytes[k] != '\r' && bytes[k] != '\n') return false;
-    }
-    if (k < size && bytes[k] == '\r') ++k;
-    return numbers > 0 && k < size && bytes[k] == '\n';
 }

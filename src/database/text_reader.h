@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database/text_start.h"
+
 class ByteSource;
 
 // Reads a database text back, front to back in one pass, as interpreters
@@ -29,6 +31,7 @@ struct BlockRow {
     std::int64_t entries = 0;     // as the counts ask; 0 for a count below 0
     std::int64_t read = 0;        // entries read whole
     bool whole = true;            // false for the block the fault stops
+    bool damaged = false;         // it holds a value outside its field's range
 };
 
 // A text of the database text: the offset of its first byte (after the
@@ -43,12 +46,24 @@ struct TextFault {
     std::string message;  // "expected a number in the room block (room 3 of 12, exit 5)"
 };
 
+// A value that reads but lies outside the range of its field, as a
+// conversion writes where it read past the end of its image.
+struct TextDamage {
+    std::int64_t line = 0;
+    TextBlock block = TextBlock::header;
+    std::string message;  // "exit 3 of room 9 is -1, outside 0 to 255; ..."
+};
+
 constexpr int kHeaderEntries = 12;
 constexpr int kShownTrailing = 8;  // numbers after the comment block shown
 
 struct DatabaseText {
     // Every line end read as CR LF: the first one is, within the first 4 KiB.
     bool crlf = false;
+    // Every CR a line end: the first 4 KiB hold a CR and no LF.
+    bool cr = false;
+    // The mark read past at the start; a text in UTF-16 is not read.
+    ByteOrderMark mark = ByteOrderMark::none;
     std::array<std::int64_t, kHeaderEntries> header{};
     bool has_counts = false;  // the header block read whole
     std::int64_t I = 0, A = 0, W = 0, R = 0, L = 0, M = 0;
@@ -58,9 +73,13 @@ struct DatabaseText {
     std::int64_t trailing_first_line = 0, trailing_last_line = 0;
     std::vector<std::int64_t> trailing_values;  // the first kShownTrailing
     TextFault fault;     // message empty when the text reads whole
+    TextDamage damage;   // the first value out of its range; message empty when none
     std::int64_t lines = 0;  // the lines of the file
 
-    bool whole() const { return fault.message.empty(); }
+    // Every block read, whatever its values.
+    bool read_whole() const { return fault.message.empty(); }
+    // Read, and every value within its field's range.
+    bool whole() const { return read_whole() && damage.message.empty(); }
     const BlockRow* row(TextBlock block) const;
 };
 
@@ -75,8 +94,3 @@ public:
 // listener may be null; head_bytes is how much of each room and item text it
 // is handed. A file of CR LF line ends hands its texts over in LF form.
 DatabaseText read_database_text(ByteSource& source, TextListener* listener = nullptr, std::size_t head_bytes = 0);
-
-// Whether bytes, the start of a file, begin with a number line: one number
-// or more (an optional sign and digits), blanks or tabs around them, and a
-// line end.
-bool begins_with_number_line(const unsigned char* bytes, std::size_t size);

@@ -175,10 +175,11 @@ void MapRun::map_image(const std::string& name)
         return cannot_map(name, name + ": " + std::to_string(options_.at) + " lies beyond its end (" +
                                     std::to_string(probe.size) + " bytes)");
     handle.set_origin(options_.at);
+    // A text first: its room texts may hold a marker where an engine looks.
+    if (options_.at == 0 && starts_as_database_text(handle)) return map_text(name, handle, handle.size());
+    if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
     const TableMap map = map_tables(handle, engines_);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
-    if (map.engine() < 0 && options_.at == 0 && starts_as_database_text(handle))
-        return map_text(name, handle, map.file_size);
     // The output is created only once an image could be read.
     OutputSink* out = output();
     if (!out) return;
@@ -270,7 +271,8 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
         break;
     case MapForm::room_graph:
     case MapForm::room_json:
-        if (!text.whole()) note(fault_line(text, name));
+        if (!text.read_whole()) note(fault_line(text, name));
+        if (!text.damage.message.empty()) note(damage_line(text, name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
         if (options_.form == MapForm::room_graph) {
             write_text_room_graph(*out, rooms, name);

@@ -131,7 +131,7 @@ std::string summary_json(const ImageSummary& summary)
                ", " + json_member("state", json_string(class_name(summary.kind))) + ", " +
                json_member("first not whole", or_null(summary.first_broken_json)) + ", " +
                json_member("conversion", "null") + ", " + json_member("fault", or_null(summary.fault_json)) + ", " +
-               json_member("error", "null") + "}";
+               json_member("damage", or_null(summary.damage_json)) + ", " + json_member("error", "null") + "}";
     return "{" + json_member("file", json_string(summary.file)) + ", " +
            (summary.offset != 0 ? json_member("offset", summary.offset) + ", " : std::string()) +
            json_member("size", read ? std::to_string(summary.size) : "null") + ", " +

@@ -32,6 +32,7 @@ struct ImageSummary {
     std::string engine_json, first_broken_json, conversion_json;  // the same, as JSON values
     bool database_text = false;  // a database text rather than a game image
     std::string fault_json;      // a text's first fault, as JSON; "null" when none
+    std::string damage_json;     // its first value out of range, as JSON; "null" when none
 };
 
 ImageSummary summarize(const TableMap& map, const EngineTable& engines, std::string_view file_name);

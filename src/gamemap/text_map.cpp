@@ -72,7 +72,40 @@ std::string line_or_null(std::int64_t line)
 
 const char* block_state(const BlockRow& row)
 {
-    return row.whole ? "whole" : "stops";
+    return !row.whole ? "stops" : row.damaged ? "damaged" : "whole";
+}
+
+// "LF", "CR LF", "CR"
+const char* line_ends(const DatabaseText& text)
+{
+    return text.crlf ? "CR LF" : text.cr ? "CR" : "LF";
+}
+
+const char* mark_name(ByteOrderMark mark)
+{
+    switch (mark) {
+    case ByteOrderMark::none: break;
+    case ByteOrderMark::utf8: return "UTF-8";
+    case ByteOrderMark::utf16le: return "UTF-16LE";
+    case ByteOrderMark::utf16be: return "UTF-16BE";
+    }
+    return nullptr;
+}
+
+bool in_utf16(const DatabaseText& text)
+{
+    return text.mark == ByteOrderMark::utf16le || text.mark == ByteOrderMark::utf16be;
+}
+
+// "database text, LF line ends", with the mark read past or the UTF-16 that
+// keeps it from being read.
+std::string kind_line(const DatabaseText& text)
+{
+    std::string kind = kDatabaseTextKind;
+    if (in_utf16(text)) kind += std::string(" in ") + mark_name(text.mark);
+    kind += std::string(", ") + line_ends(text) + " line ends";
+    if (text.mark == ByteOrderMark::utf8) kind += ", after a UTF-8 byte order mark";
+    return kind;
 }
 
 std::string trailing_values(const DatabaseText& text)
@@ -81,6 +114,15 @@ std::string trailing_values(const DatabaseText& text)
     for (std::int64_t value : text.trailing_values) values += (values.empty() ? "" : " ") + number(value);
     if (text.trailing > static_cast<std::int64_t>(text.trailing_values.size())) values += " ...";
     return values;
+}
+
+// The first value outside its range, as {"line", "block", "message"}, or null.
+std::string damage_json(const DatabaseText& text)
+{
+    if (text.damage.message.empty()) return "null";
+    return "{" + json_member("line", text.damage.line) + ", " +
+           json_member("block", json_string(block_name(text.damage.block))) + ", " +
+           json_member("message", json_string(text.damage.message)) + "}";
 }
 
 // The comment block read whole: what follows it is known.
@@ -97,7 +139,7 @@ bool starts_as_database_text(ReadHandle& handle)
     if (!handle.seek(0)) return false;
     std::size_t count = 0;
     const unsigned char* block = handle.peek(count);
-    return begins_with_number_line(block, count);
+    return begins_as_database_text(block, count);
 }
 
 DatabaseText read_text(ReadHandle& handle, RoomModel* rooms)
@@ -130,21 +172,28 @@ std::string fault_line(const DatabaseText& text, std::string_view file_name)
     return std::string(file_name) + ":" + number(text.fault.line) + ": " + text.fault.message;
 }
 
+std::string damage_line(const DatabaseText& text, std::string_view file_name)
+{
+    return std::string(file_name) + ":" + number(text.damage.line) + ": " + text.damage.message;
+}
+
 void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
 {
     out.write("file        " + line_text(file_name) + ", " + number(size) + " bytes\n");
-    out.write(std::string("kind        ") + kDatabaseTextKind + ", " + (text.crlf ? "CR LF" : "LF") +
-              " line ends\n");
+    out.write("kind        " + kind_line(text) + "\n");
     if (text.has_counts)
         out.write("counts      I " + number(text.I) + ", A " + number(text.A) + ", W " + number(text.W) + ", R " +
                   number(text.R) + ", L " + number(text.L) + ", M " + number(text.M) + "\n");
     out.write("\n");
-    std::vector<Cells> rows = {{"block", "first", "last", "entries", "read", "state"}};
-    for (const BlockRow& row : text.blocks)
-        rows.push_back({block_name(row.block), line_or_dash(row.first_line), line_or_dash(row.last_line),
-                        number(row.entries), number(row.read), block_state(row)});
-    write_aligned(out, rows);
-    out.write("\n");
+    // A text in UTF-16 is not read: it has no block.
+    if (!text.blocks.empty()) {
+        std::vector<Cells> rows = {{"block", "first", "last", "entries", "read", "state"}};
+        for (const BlockRow& row : text.blocks)
+            rows.push_back({block_name(row.block), line_or_dash(row.first_line), line_or_dash(row.last_line),
+                            number(row.entries), number(row.read), block_state(row)});
+        write_aligned(out, rows);
+        out.write("\n");
+    }
     if (read_to_the_end(text)) {
         if (text.trailing == 0)
             out.write("trailing    no numbers after the comment block\n");
@@ -153,12 +202,13 @@ void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view 
                       " on lines " + number(text.trailing_first_line) + " to " + number(text.trailing_last_line) +
                       ": " + trailing_values(text) + "\n");
     }
-    if (text.whole()) {
+    if (text.read_whole()) {
         out.write("reading     reads every block\n");
     } else {
         out.write("reading     stops at line " + number(text.fault.line) + "\n");
         out.write("fault       " + line_text(fault_line(text, file_name)) + "\n");
     }
+    if (!text.damage.message.empty()) out.write("damage      " + line_text(damage_line(text, file_name)) + "\n");
     out.write(text.whole() ? "whole       yes\n" : "whole       no\n");
 }
 
@@ -167,7 +217,10 @@ void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_
     std::string json = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
                        json_member("size", size) + ",\n  " +
                        json_member("kind", json_string(kDatabaseTextKind)) + ",\n  " +
-                       json_member("line ends", json_string(text.crlf ? "CR LF" : "LF")) + ",\n  ";
+                       json_member("line ends", json_string(line_ends(text))) + ",\n  " +
+                       json_member("byte order mark",
+                                   mark_name(text.mark) ? json_string(mark_name(text.mark)) : std::string("null")) +
+                       ",\n  ";
     if (text.has_counts)
         json += json_member("header", "{" + json_member("I", text.I) + ", " + json_member("A", text.A) + ", " +
                                           json_member("W", text.W) + ", " + json_member("R", text.R) + ", " +
@@ -196,11 +249,12 @@ void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_
         json += json_member("trailing", "null");
     }
     json += ",\n  ";
-    if (text.whole())
+    if (text.read_whole())
         json += json_member("fault", "null");
     else
         json += json_member("fault", "{" + json_member("line", text.fault.line) + ", " +
                                          json_member("message", json_string(text.fault.message)) + "}");
+    json += ",\n  " + json_member("damage", damage_json(text));
     json += ",\n  " + json_member("whole", text.whole() ? "true" : "false") + "\n}\n";
     out.write(json);
 }
@@ -214,14 +268,26 @@ ImageSummary summarize_text(const DatabaseText& text, std::string_view file_name
     summary.kind = text.whole() ? ImageClass::whole : ImageClass::damaged;
     summary.engine = kDatabaseTextKind;
     summary.fault_json = "null";
-    if (text.whole()) {
+    summary.damage_json = damage_json(text);
+    if (text.read_whole()) {
         summary.conversion = "reads every block";
         if (text.trailing > 0)
             summary.conversion += ", then " + number(text.trailing) + (text.trailing == 1 ? " number" : " numbers");
-        return summary;
+        if (text.whole()) return summary;
+        summary.conversion += "; line " + number(text.damage.line) + ": " + text.damage.message;
     }
-    const BlockRow& broken = text.blocks.back();
-    if (!broken.whole) {
+    // The first block not whole: the first value out of its range comes
+    // before the fault, if any.
+    if (!text.damage.message.empty()) {
+        const char* block = block_name(text.damage.block);
+        summary.first_broken = std::string(block) + " at line " + number(text.damage.line);
+        summary.first_broken_json =
+            "{" + json_member("block", json_string(block)) + ", " + json_member("line", text.damage.line) + "}";
+    } else if (text.blocks.empty()) {
+        summary.first_broken = std::string(mark_name(text.mark)) + " at line " + number(text.fault.line);
+        summary.first_broken_json = "{" + json_member("block", "null") + ", " + json_member("line", text.fault.line) + "}";
+    } else if (!text.blocks.back().whole) {
+        const BlockRow& broken = text.blocks.back();
         summary.first_broken = std::string(block_name(broken.block)) + " at line " + number(text.fault.line);
         summary.first_broken_json = "{" + json_member("block", json_string(block_name(broken.block))) + ", " +
                                     json_member("line", text.fault.line) + "}";
@@ -229,6 +295,7 @@ ImageSummary summarize_text(const DatabaseText& text, std::string_view file_name
         summary.first_broken = "end at line " + number(text.fault.line);
         summary.first_broken_json = "{" + json_member("block", "null") + ", " + json_member("line", text.fault.line) + "}";
     }
+    if (text.read_whole()) return summary;
     summary.conversion = "stops at line " + number(text.fault.line) + ": " + text.fault.message;
     summary.fault_json = "{" + json_member("line", text.fault.line) + ", " +
                          json_member("message", json_string(text.fault.message)) + "}";

@@ -24,6 +24,8 @@ DatabaseText read_text(ReadHandle& handle, RoomModel* rooms);
 
 // "FILE:LINE: message", the text's first fault.
 std::string fault_line(const DatabaseText& text, std::string_view file_name);
+// The same for its first value outside its field's range.
+std::string damage_line(const DatabaseText& text, std::string_view file_name);
 
 // The map: the blocks with their lines, entries and state, as aligned text
 // and as JSON (the keys are in docs/gamemap.md).

@@ -34,5 +34,6 @@ int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image)
 
 // Whether the file named is a regular file in which recognition finds an
 // engine: a game image, which no output may be written over. A file that
-// cannot be opened or read holds none that could be found.
+// begins as a database text (database/text_start.h) holds none, nor does
+// one that cannot be opened or read.
 bool holds_game_image(const std::string& name, const EngineTable& table);
