@@ -50,10 +50,12 @@ export function showSummaryLine(k, line) {
   cells[2].className = `summary-state summary-${image.state.replace(/ /g, '-')}`;
 }
 
-// A game image names a table; a database text the block and its line.
+// A game image names the table and its state, a database text the block
+// and its line, as the summary's text does.
 function firstNotWhole(place) {
   if (place === null || place === undefined) return '-';
-  return typeof place === 'string' ? place : `${place.block} at line ${place.line}`;
+  if (typeof place === 'string') return place;
+  return place.table !== undefined ? `${place.table} ${place.state}` : `${place.block} at line ${place.line}`;
 }
 
 // How gameconv ends on an image, or where a database text goes wrong.
