@@ -4,9 +4,7 @@
 import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
-// Past this many rooms a drawing says little, and Graphviz's layout would
-// hold the page for seconds; the DOT download still holds the whole graph.
-import { kMostRoomsDrawn } from './room_tables.js';
+import { graphWords, roomNotes } from './room_words.js';
 
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
@@ -53,10 +51,13 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   const known = rooms || map;
   if (known && known.engine === null && known.kind === undefined) return;
   section.hidden = false;
-  const count = rooms ? rooms.rooms.length : (map && map.header ? map.header.R : 0);
-  for (const part of picker) part.hidden = rooms !== null && rooms.rooms.length === 0;
+  // gamemap gives no list ("rooms": null) where not one room was read.
+  const listed = rooms ? rooms.rooms || [] : null;
+  for (const part of picker) part.hidden = listed !== null && listed.length === 0;
   graph.replaceChildren();
-  if (dot && dot.err) graph.append(paragraph(dot.err));
+  const drawn = dot !== null;
+  const words = graphWords({ ...roomsRead(rooms, listed, map), drawn, ...notes(rooms, dot, json, fileName) });
+  graph.append(...words.map(paragraph));
 
   const saveDot = (made) =>
     saveBlob(new Blob([made.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
@@ -66,41 +67,58 @@ export async function showRooms(dot, json, fileName, map, readDot) {
     saveJson.onclick = () =>
       saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
   }
-  if (!dot || count > kMostRoomsDrawn) {
-    graph.append(paragraph(`${count} rooms: too many to draw here; the DOT holds them all.`));
-    saveSvg.disabled = true;
-  } else {
+  saveSvg.disabled = true;
+  if (drawn) {
     prepareGraphs();
     const svgText = (await viz).renderString(dot.out, { format: 'svg' });
     saveSvg.disabled = false;
     saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
-    if (count > 0) {
+    if (listed === null || listed.length > 0) {
       const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
       graph.append(document.importNode(svg, true));
     }
   }
-  if (rooms) listRooms(rooms);
+  if (rooms) listRooms(rooms, listed, map);
 }
 
-function listRooms(rooms) {
+// {counted, read}: the rooms the header counts and those read (null until
+// the room JSON has come). gamemap names what it did not read where it
+// knows; otherwise the rooms in the file are those read.
+function roomsRead(rooms, listed, map) {
+  const notRead = rooms && rooms['not read'] && rooms['not read'].rooms;
+  if (notRead) return { counted: notRead.of, read: notRead.read };
+  const counted = map && map.header ? map.header.R : null;
+  if (listed === null) return { counted, read: null };
+  return { counted, read: listed.filter((room) => room.state === 'in the file').length };
+}
+
+// Why nothing or part is drawn: gamemap's own member where it gives one,
+// otherwise its note on the room jobs' standard error.
+function notes(rooms, dot, json, fileName) {
+  const noted = roomNotes(`${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName);
+  if (rooms && typeof rooms['nothing to draw'] === 'string') noted.nothing = rooms['nothing to draw'];
+  return noted;
+}
+
+function listRooms(rooms, listed, map) {
   const select = (number) => {
     list.value = String(number);
     for (const node of graph.querySelectorAll('.node'))
       node.classList.toggle('selected', nodeRoom(node) === number);
-    showRoom(rooms, number, select);
+    showRoom(rooms, number, select, map);
   };
-  list.replaceChildren(...rooms.rooms.map((room) => {
+  list.replaceChildren(...listed.map((room) => {
     const option = document.createElement('option');
     option.value = String(room.room);
     option.textContent = room.text === null ? `${room.room} (${room.state})` : `${room.room}: ${shortened(room.text)}`;
     return option;
   }));
-  list.disabled = rooms.rooms.length === 0;
+  list.disabled = listed.length === 0;
   list.onchange = () => select(Number(list.value));
   for (const node of graph.querySelectorAll('.node')) {
     node.addEventListener('click', () => select(nodeRoom(node)));
   }
-  if (rooms.rooms.length > 0) select(rooms.rooms[0].room);
+  if (listed.length > 0) select(listed[0].room);
 }
 
 // gamemap names the node of room N "rN"; Graphviz keeps it as the title.

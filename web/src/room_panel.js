@@ -1,5 +1,7 @@
 // One room as gamemap's room JSON gives it: its whole text, its exits with
-// the rooms they lead to, and the items that start there.
+// the rooms they lead to, and the items that start there; a list that was
+// not read, or read in part, says so (unread_lists.js).
+import { unreadLists, unreadExits, listState } from './unread_lists.js';
 
 const panel = document.getElementById('room-panel');
 
@@ -7,8 +9,9 @@ export function clearRoom() {
   panel.replaceChildren();
 }
 
-// select(number) chooses another room, for the exits' buttons.
-export function showRoom(rooms, number, select) {
+// select(number) chooses another room, for the exits' buttons; map: the
+// JSON table map.
+export function showRoom(rooms, number, select, map) {
   const room = rooms.rooms.find((r) => r.room === number);
   if (!room) return clearRoom();
   const parts = [heading(`Room ${room.room}`), line(room.state)];
@@ -18,7 +21,7 @@ export function showRoom(rooms, number, select) {
     text.textContent = room.text;
     parts.push(text);
   }
-  parts.push(heading('Exits'), items(room.exits, (exit) => {
+  parts.push(heading('Exits'), ...items(listState(room.exits, unreadExits(room)), (exit) => {
     const go = document.createElement('button');
     go.type = 'button';
     go.className = 'link';
@@ -26,7 +29,7 @@ export function showRoom(rooms, number, select) {
     go.onclick = () => select(exit.room);
     return [`${exit.direction}: `, go];
   }));
-  parts.push(heading('Items'), items(room.items, (item) => [item.text]));
+  parts.push(heading('Items'), ...items(listState(room.items, unreadLists(rooms, map).items), (item) => [item.text]));
   panel.replaceChildren(...parts);
 }
 
@@ -42,13 +45,18 @@ function line(words) {
   return p;
 }
 
-function items(values, content) {
-  if (values.length === 0) return line('none');
-  const list = document.createElement('ul');
-  list.replaceChildren(...values.map((value) => {
-    const item = document.createElement('li');
-    item.append(...content(value));
-    return item;
-  }));
-  return list;
+// shown: what listState gives; the list, then the words.
+function items(shown, content) {
+  const parts = [];
+  if (shown.values.length > 0) {
+    const list = document.createElement('ul');
+    for (const value of shown.values) {
+      const item = document.createElement('li');
+      item.append(...content(value));
+      list.append(item);
+    }
+    parts.push(list);
+  }
+  if (shown.words !== null) parts.push(line(shown.words));
+  return parts;
 }
