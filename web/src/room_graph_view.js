@@ -69,16 +69,37 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   }
   saveSvg.disabled = true;
   if (drawn) {
-    prepareGraphs();
-    const svgText = (await viz).renderString(dot.out, { format: 'svg' });
-    saveSvg.disabled = false;
-    saveSvg.onclick = () => saveBlob(new Blob([svgText], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
-    if (listed === null || listed.length > 0) {
-      const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
-      graph.append(document.importNode(svg, true));
+    const drawing = await draw(dot.out);
+    if (drawing.svg === null) {
+      graph.append(paragraph(drawing.words));
+    } else {
+      saveSvg.disabled = false;
+      saveSvg.onclick = () => saveBlob(new Blob([drawing.text], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
+      if (listed === null || listed.length > 0) graph.append(document.importNode(drawing.svg, true));
     }
   }
   if (rooms) listRooms(rooms, listed, map);
+}
+
+// The DOT drawn by Graphviz: {text, svg}, the SVG as text and parsed; svg
+// null, with words that say why, where Graphviz fails or makes an SVG that
+// does not parse (a character that XML cannot hold, in a room's text), so
+// that a parser's error is never shown as the drawing.
+async function draw(dotText) {
+  prepareGraphs();
+  let text;
+  try {
+    text = (await viz).renderString(dotText, { format: 'svg' });
+  } catch (error) {
+    console.error(error);
+    return { text: null, svg: null, words: 'Graphviz could not draw this graph; the DOT and the room list hold every room.' };
+  }
+  const parsed = new DOMParser().parseFromString(text, 'image/svg+xml');
+  if (parsed.getElementsByTagName('parsererror').length > 0) {
+    return { text, svg: null, words: 'The drawing cannot be shown: a room\'s text holds a character that an SVG ' +
+             'cannot hold, so the SVG that Graphviz made does not parse. The DOT and the room list hold every room.' };
+  }
+  return { text, svg: parsed.documentElement };
 }
 
 // {counted, read}: the rooms the header counts and those read (null until
