@@ -159,9 +159,9 @@ function start(list) {
       if (holdsImagesInside(results.map)) scanInside(file, open);
       else endProgress('done', 'Done.');
     },
-    failed(message) {
+    failed(message, job) {
       run = null;
-      endProgress('failed', failureWords(message));
+      endProgress('failed', failureWords(message, job));
     },
   });
   run.list = list;

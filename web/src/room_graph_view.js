@@ -78,7 +78,7 @@ export async function showRooms(dot, json, fileName, map, readDot) {
       if (listed === null || listed.length > 0) graph.append(document.importNode(drawing.svg, true));
     }
   }
-  if (rooms) listRooms(rooms, listed, map);
+  if (rooms) listRooms(rooms, listed, map, fileName);
 }
 
 // The DOT drawn by Graphviz: {text, svg}, the SVG as text and parsed; svg
@@ -121,12 +121,12 @@ function notes(rooms, dot, json, fileName) {
   return noted;
 }
 
-function listRooms(rooms, listed, map) {
+function listRooms(rooms, listed, map, fileName) {
   const select = (number) => {
     list.value = String(number);
     for (const node of graph.querySelectorAll('.node'))
       node.classList.toggle('selected', nodeRoom(node) === number);
-    showRoom(rooms, number, select, map);
+    showRoom(rooms, number, select, map, fileName);
   };
   list.replaceChildren(...listed.map((room) => {
     const option = document.createElement('option');
@@ -148,9 +148,9 @@ function nodeRoom(node) {
   return title ? Number(title.textContent.slice(1)) : NaN;
 }
 
-// A list entry shows the start of a room's text; the panel shows it whole.
+// A list entry shows the start of a room's text, the panel more.
 function shortened(words) {
-  const line = words.split('\n')[0];
+  const line = words.slice(0, 61).split('\n')[0];
   return line.length > 60 ? `${line.slice(0, 59)}…` : line;
 }
 

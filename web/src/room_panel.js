@@ -1,7 +1,12 @@
 // One room as gamemap's room JSON gives it: its whole text, its exits with
 // the rooms they lead to, and the items that start there; a list that was
 // not read, or read in part, says so (unread_lists.js).
+// A long text shows its first part, which lays out in a moment, says how
+// much more there is and saves whole.
 import { unreadLists, unreadExits, listState } from './unread_lists.js';
+import { saveBlob, stem } from './save_file.js';
+
+export const kShownCharacters = 32768;
 
 const panel = document.getElementById('room-panel');
 
@@ -10,17 +15,12 @@ export function clearRoom() {
 }
 
 // select(number) chooses another room, for the exits' buttons; map: the
-// JSON table map.
-export function showRoom(rooms, number, select, map) {
+// JSON table map; fileName: the file's, to name a text saved.
+export function showRoom(rooms, number, select, map, fileName) {
   const room = rooms.rooms.find((r) => r.room === number);
   if (!room) return clearRoom();
   const parts = [heading(`Room ${room.room}`), line(room.state)];
-  if (room.text !== null) {
-    const text = document.createElement('pre');
-    text.className = 'room-text';
-    text.textContent = room.text;
-    parts.push(text);
-  }
+  if (room.text !== null) parts.push(...roomText(room, fileName));
   parts.push(heading('Exits'), ...items(listState(room.exits, unreadExits(room)), (exit) => {
     const go = document.createElement('button');
     go.type = 'button';
@@ -31,6 +31,23 @@ export function showRoom(rooms, number, select, map) {
   }));
   parts.push(heading('Items'), ...items(listState(room.items, unreadLists(rooms, map).items), (item) => [item.text]));
   panel.replaceChildren(...parts);
+}
+
+function roomText(room, fileName) {
+  const text = document.createElement('pre');
+  text.className = 'room-text';
+  text.textContent = room.text.slice(0, kShownCharacters);
+  if (room.text.length <= kShownCharacters) return [text];
+  const more = document.createElement('p');
+  more.className = 'room-text-more';
+  const save = document.createElement('button');
+  save.type = 'button';
+  save.textContent = 'Save the whole text';
+  save.onclick = () => saveBlob(new Blob([room.text], { type: 'text/plain' }), `${stem(fileName)}-room-${room.room}.txt`);
+  const count = (n) => n.toLocaleString('en');
+  more.append(`The first ${count(kShownCharacters)} characters of ${count(room.text.length)}; ` +
+              `${count(room.text.length - kShownCharacters)} more are not shown here. `, save);
+  return [text, more];
 }
 
 function heading(words) {
