@@ -41,13 +41,13 @@ export function offerRooms(read) {
   };
 }
 
-// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed;
-// json is null until the rooms are read, dot null for a graph too large to
+// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed,
+// the room JSON parsed in the worker (worker/room_json.js); json is null until the rooms are read, dot null for a graph too large to
 // draw, whose DOT readDot() makes when it is downloaded (a promise of what
 // gamemap printed). map: the JSON table map. A file of no engine that is no
 // database text has no rooms to show: the section stays hidden.
 export async function showRooms(dot, json, fileName, map, readDot) {
-  const rooms = json && json.status !== 2 && json.out !== '' ? JSON.parse(json.out) : null;
+  const rooms = json && json.status !== 2 ? json.rooms : null;
   const known = rooms || map;
   if (known && known.engine === null && known.kind === undefined) return;
   section.hidden = false;
@@ -64,8 +64,7 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   document.getElementById('save-dot').onclick = dot ? () => saveDot(dot) : () => readDot().then(saveDot);
   saveJson.disabled = !json;
   if (json) {
-    saveJson.onclick = () =>
-      saveBlob(new Blob([json.out], { type: 'application/json' }), `${stem(fileName)}.rooms.json`);
+    saveJson.onclick = () => saveBlob(json.outBlob, `${stem(fileName)}.rooms.json`);
   }
   saveSvg.disabled = true;
   if (drawn) {

@@ -5,8 +5,7 @@
 // much more there is and saves whole.
 import { unreadLists, unreadExits, listState } from './unread_lists.js';
 import { saveBlob, stem } from './save_file.js';
-
-export const kShownCharacters = 32768;
+import { kShownCharacters } from './room_tables.js';
 
 const panel = document.getElementById('room-panel');
 
@@ -33,20 +32,24 @@ export function showRoom(rooms, number, select, map, fileName) {
   panel.replaceChildren(...parts);
 }
 
+// A long text comes as its first part, its length and the whole as a Blob
+// (worker/room_json.js).
 function roomText(room, fileName) {
   const text = document.createElement('pre');
   text.className = 'room-text';
   text.textContent = room.text.slice(0, kShownCharacters);
-  if (room.text.length <= kShownCharacters) return [text];
+  const length = room.textLength || room.text.length;
+  if (length <= kShownCharacters) return [text];
+  const whole = room.textWhole || new Blob([room.text], { type: 'text/plain' });
   const more = document.createElement('p');
   more.className = 'room-text-more';
   const save = document.createElement('button');
   save.type = 'button';
   save.textContent = 'Save the whole text';
-  save.onclick = () => saveBlob(new Blob([room.text], { type: 'text/plain' }), `${stem(fileName)}-room-${room.room}.txt`);
+  save.onclick = () => saveBlob(whole, `${stem(fileName)}-room-${room.room}.txt`);
   const count = (n) => n.toLocaleString('en');
-  more.append(`The first ${count(kShownCharacters)} characters of ${count(room.text.length)}; ` +
-              `${count(room.text.length - kShownCharacters)} more are not shown here. `, save);
+  more.append(`The first ${count(kShownCharacters)} characters of ${count(length)}; ` +
+              `${count(length - kShownCharacters)} more are not shown here. `, save);
   return [text, more];
 }
 
