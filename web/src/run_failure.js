@@ -11,7 +11,7 @@ const kChanged = 'The file changed or can no longer be read: choose it again.';
 const kModuleMemory = '256 MiB';
 
 // What each job does, in words, and the command line that does the same
-// without the page's bound.
+// with the machine's memory.
 const kJobs = {
   'map-json': ['Mapping the tables', 'gamemap --json'],
   'map-text': ['Mapping the tables', 'gamemap'],
@@ -34,7 +34,7 @@ export function failureWords(message, job = null) {
   const [what, command] = kJobs[job] || ['The run', null];
   if (kOutOfMemory.test(message)) {
     return `${what} stopped: it needs more memory than the page may give a program (${kModuleMemory}).` +
-      (command ? ` On the command line, ${command} has no such bound.` : '');
+      (command ? ` On the command line, ${command} does the same work with the machine's memory.` : '');
   }
   return `${what} stopped before its end, on a fault of the page rather than of the file; ` +
     'choosing the file again runs it again.';

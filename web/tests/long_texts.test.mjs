@@ -38,7 +38,7 @@ function longRoom(name, length) {
 // none of their words.
 const failures = [
   { message: 'RuntimeError: Aborted(). Build with -s ASSERTIONS=1 for more info.', job: 'rooms-json',
-    words: /^Reading the rooms stopped: it needs more memory than the page may give a program \(256 MiB\)\. On the command line, gamemap --rooms --json has no such bound\.$/ },
+    words: /^Reading the rooms stopped: it needs more memory than the page may give a program \(256 MiB\)\. On the command line, gamemap --rooms --json does the same work with the machine's memory\.$/ },
   { message: 'Uncaught RuntimeError: Aborted(Cannot enlarge memory arrays to size 270000000 bytes)', job: 'text',
     words: /^The conversion stopped: it needs more memory/ },
   { message: 'RangeError: Array buffer allocation failed', job: null, words: /^The run stopped: it needs more memory/ },
