@@ -4,7 +4,7 @@
 import { instance } from '@viz-js/viz';
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
-import { graphWords, roomNotes } from './room_words.js';
+import { graphWords, roomsRead, roomReasons } from './room_words.js';
 
 const section = document.getElementById('rooms');
 const graph = document.getElementById('room-graph');
@@ -56,7 +56,8 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   for (const part of picker) part.hidden = listed !== null && listed.length === 0;
   graph.replaceChildren();
   const drawn = dot !== null;
-  const words = graphWords({ ...roomsRead(rooms, listed, map), drawn, ...notes(rooms, dot, json, fileName) });
+  const words = graphWords({ ...roomsRead(rooms, map), drawn,
+                              ...roomReasons(rooms, `${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName) });
   graph.append(...words.map(paragraph));
 
   const saveDot = (made) =>
@@ -99,25 +100,6 @@ async function draw(dotText) {
              'cannot hold, so the SVG that Graphviz made does not parse. The DOT and the room list hold every room.' };
   }
   return { text, svg: parsed.documentElement };
-}
-
-// {counted, read}: the rooms the header counts and those read (null until
-// the room JSON has come). gamemap names what it did not read where it
-// knows; otherwise the rooms in the file are those read.
-function roomsRead(rooms, listed, map) {
-  const notRead = rooms && rooms['not read'] && rooms['not read'].rooms;
-  if (notRead) return { counted: notRead.of, read: notRead.read };
-  const counted = map && map.header ? map.header.R : null;
-  if (listed === null) return { counted, read: null };
-  return { counted, read: listed.filter((room) => room.state === 'in the file').length };
-}
-
-// Why nothing or part is drawn: gamemap's own member where it gives one,
-// otherwise its note on the room jobs' standard error.
-function notes(rooms, dot, json, fileName) {
-  const noted = roomNotes(`${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName);
-  if (rooms && typeof rooms['nothing to draw'] === 'string') noted.nothing = rooms['nothing to draw'];
-  return noted;
 }
 
 function listRooms(rooms, listed, map, fileName) {

@@ -21,6 +21,26 @@ export function roomNotes(err, fileName) {
   return notes;
 }
 
+// rooms: the room JSON, null until it has come; map: the JSON table map.
+// {counted, read}: the rooms the header counts and those read (null until
+// the room JSON has come). gamemap names what it did not read where it
+// knows; otherwise the rooms in the file are those read.
+export function roomsRead(rooms, map) {
+  const notRead = rooms && rooms['not read'] && rooms['not read'].rooms;
+  if (notRead) return { counted: notRead.of, read: notRead.read };
+  const counted = map && map.header ? map.header.R : null;
+  if (!rooms) return { counted, read: null };
+  return { counted, read: (rooms.rooms || []).filter((room) => room.state === 'in the file').length };
+}
+
+// Why nothing or part is drawn: gamemap's own member where it gives one,
+// otherwise its note on the room jobs' standard error, err.
+export function roomReasons(rooms, err, fileName) {
+  const noted = roomNotes(err, fileName);
+  if (rooms && typeof rooms['nothing to draw'] === 'string') noted.nothing = rooms['nothing to draw'];
+  return noted;
+}
+
 const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
 // counted: the rooms the header counts (null when it is not known); read:
