@@ -56,8 +56,11 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   for (const part of picker) part.hidden = listed !== null && listed.length === 0;
   graph.replaceChildren();
   const drawn = dot !== null;
-  const words = graphWords({ ...roomsRead(rooms, map), drawn,
-                              ...roomReasons(rooms, `${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName) });
+  const reasons = roomReasons(rooms, `${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName);
+  // gamemap writes no room form where it refuses the file (status 2).
+  const refused = [dot, json].some((run) => run && run.status === 2);
+  if (!refused) reasons.refused = null;
+  const words = graphWords({ ...roomsRead(rooms, map), drawn, ...reasons });
   graph.append(...words.map(paragraph));
 
   const saveDot = (made) =>
@@ -68,7 +71,7 @@ export async function showRooms(dot, json, fileName, map, readDot) {
     saveJson.onclick = () => saveBlob(json.outBlob, `${stem(fileName)}.rooms.json`);
   }
   saveSvg.disabled = true;
-  if (drawn) {
+  if (drawn && !refused) {
     const drawing = await draw(dot.out);
     if (drawing.svg === null) {
       graph.append(paragraph(drawing.words));

@@ -5,18 +5,22 @@
 
 // err: gamemap's standard error on a room job. A run that draws nothing
 // notes "gamemap: NAME: nothing to draw: REASON"; a text whose reading
-// stops, "gamemap: NAME:LINE: MESSAGE". {nothing, stop}: the reason, and
-// where the reading stopped ("line 106: ..."), or null.
+// stops, "gamemap: NAME:LINE: MESSAGE"; one that writes no room form at
+// all, "gamemap: NAME: MESSAGE". {nothing, stop, refused}: the reason,
+// where the reading stopped ("line 106: ...") and why there is no room
+// form, or null.
 export function roomNotes(err, fileName) {
-  const notes = { nothing: null, stop: null };
+  const notes = { nothing: null, stop: null, refused: null };
   for (const whole of (err || '').split('\n')) {
     const line = whole.replace(/^[^:]*: /, '');
     if (!line.startsWith(fileName)) continue;
     const rest = line.slice(fileName.length);
     const nothing = rest.match(/^: nothing to draw: (.*)$/);
     const stop = rest.match(/^:(\d+): (.*)$/);
+    const refused = rest.match(/^: (.*)$/);
     if (nothing) notes.nothing = nothing[1];
     else if (stop) notes.stop = `line ${stop[1]}: ${stop[2]}`;
+    else if (refused) notes.refused = refused[1];
   }
   return notes;
 }
@@ -45,11 +49,15 @@ const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
 // counted: the rooms the header counts (null when it is not known); read:
 // the rooms read, null until the room JSON has come; drawn: whether the
-// graph is drawn; nothing, stop: as roomNotes gives them. The sentences to
+// graph is drawn; nothing, stop, refused: as roomNotes gives them. The sentences to
 // show, where the reading stopped first; none when everything counted is
 // drawn.
-export function graphWords({ counted, read, drawn, nothing, stop }) {
+export function graphWords({ counted, read, drawn, nothing, stop, refused = null }) {
   const words = stop ? [`The reading stops at ${stop}.`] : [];
+  if (refused !== null && nothing === null && read === null) {
+    words.push(`No room is shown: ${refused}.`);
+    return words;
+  }
   if (nothing !== null) {
     words.push(`Nothing to draw: ${nothing}.`);
     if (counted > 0 && read === 0) words.push(`Not one of the ${counted} rooms that the header counts was read.`);

@@ -66,7 +66,10 @@ function ending(image) {
     return conversion.message === null ? `status ${conversion.status}`
       : `status ${conversion.status}: ${conversion.message}`;
   }
-  return fault ? `line ${fault.line}: ${fault.message}` : 'reads every block';
+  if (fault) return `line ${fault.line}: ${fault.message}`;
+  // A text that reads whole may hold a value outside its field's range.
+  const { damage } = image;
+  return damage ? `reads every block; line ${damage.line}: ${damage.message}` : 'reads every block';
 }
 
 // An image the page could not read at all.

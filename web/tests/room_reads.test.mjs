@@ -60,6 +60,12 @@ const graphRows = [
     words: ['640 rooms: too many to draw here; the DOT holds them all.'],
   },
   {
+    shows: 'a file whose rooms gamemap does not read, past its bound',
+    rooms: null, map: imageMap(3, {}), drawn: true,
+    err: 'gamemap: o.gam: too many rooms and items to draw: they take more than 128 MiB\n',
+    words: ['No room is shown: too many rooms and items to draw: they take more than 128 MiB.'],
+  },
+  {
     shows: 'a graph drawn whole says nothing', rooms: { rooms: [1, 2].map((n) => room(n)) }, map: imageMap(2, {}),
     err: '', drawn: true, words: [],
   },
