@@ -66,9 +66,9 @@ export function scanInside(container, open) {
       if (first) first.click();
       else endProgress('done', 'Done.');
     },
-    failed(message) {
+    failed(message, job) {
       run = null;
-      endProgress('failed', failureWords(message));
+      endProgress('failed', failureWords(message, job));
     },
   });
 }

@@ -169,10 +169,10 @@ function start(list) {
       else if (holdsImagesInside(results.map)) scanInside(file, open);
       else endProgress('done', 'Done.');
     },
-    failed(message) {
+    failed(message, job) {
       if (!mine()) return;
       run = null;
-      endProgress('failed', failureWords(message));
+      endProgress('failed', failureWords(message, job));
     },
   });
   thisRun = run;

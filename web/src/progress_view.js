@@ -18,7 +18,7 @@ export function startProgress(onCancel) {
   for (const key of ['seconds', 'heap', 'read', 'kept']) delete state.dataset[key];
   bar.value = 0;
   label.textContent = 'Working';
-  cancel.disabled = false;
+  cancel.hidden = false;
   cancel.onclick = onCancel;
   setState('running', 'Reading the image…');
 }
@@ -37,8 +37,9 @@ export function recordConversion(figures) {
   Object.assign(state.dataset, figures);
 }
 
+// Cancel goes with the run: nothing is left to cancel.
 export function endProgress(kind, words) {
-  cancel.disabled = true;
+  cancel.hidden = true;
   label.textContent = 'Progress';
   if (kind === 'done' && conversion) {
     figures.hidden = false;

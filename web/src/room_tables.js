@@ -6,6 +6,9 @@
 // drawn, so its DOT, which only downloads, is made when it is downloaded.
 export const kRoomTablesAtOnce = 32 * 1024 * 1024;
 export const kMostRoomsDrawn = 200;
+// The room panel lays out this much of a room's text, in a moment however
+// long the text; the rest is saved whole (worker/room_json.js).
+export const kShownCharacters = 32768;
 
 // mapJson: what `gamemap --json` printed. {atOnce, drawn}: whether the room
 // JSON and the DOT are made with the map.

@@ -56,9 +56,9 @@ export function summarise(files, open) {
       done() {
         next(k + 1);
       },
-      failed(message) {
+      failed(message, job) {
         lines.push(null);
-        showSummaryFailure(k, failureWords(message));
+        showSummaryFailure(k, failureWords(message, job));
         next(k + 1);
       },
     });

@@ -52,10 +52,12 @@ export function showSummaryLine(k, line) {
   cells[2].className = `summary-state summary-${image.state.replace(/ /g, '-')}`;
 }
 
-// A game image names a table; a database text the block and its line.
+// A game image names the table and its state, a database text the block
+// and its line, as the summary's text does.
 function firstNotWhole(place) {
   if (place === null || place === undefined) return '-';
-  return typeof place === 'string' ? place : `${place.block} at line ${place.line}`;
+  if (typeof place === 'string') return place;
+  return place.table !== undefined ? `${place.table} ${place.state}` : `${place.block} at line ${place.line}`;
 }
 
 // How gameconv ends on an image, or where a database text goes wrong.
@@ -66,7 +68,10 @@ function ending(image) {
     return conversion.message === null ? `status ${conversion.status}`
       : `status ${conversion.status}: ${conversion.message}`;
   }
-  return fault ? `line ${fault.line}: ${fault.message}` : 'reads every block';
+  if (fault) return `line ${fault.line}: ${fault.message}`;
+  // A text that reads whole may hold a value outside its field's range.
+  const { damage } = image;
+  return damage ? `reads every block; line ${damage.line}: ${damage.message}` : 'reads every block';
 }
 
 // An image the page could not read at all.

@@ -29,6 +29,7 @@ const forms = {
     legend: [
       ['whole', 'every entry of the block reads'],
       ['stops', 'the text goes wrong or ends in it'],
+      ['damaged', 'it reads, but holds a value outside its range, as a conversion writes past the end of its image'],
     ],
   },
 };

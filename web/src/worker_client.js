@@ -32,8 +32,9 @@ export class WorkerRun {
   // jobs: [{name, program, flags, lane}]; the jobs of a lane run in order
   // in a worker of their own, the lanes side by side. handlers:
   // {jobStart(job), progress(job, done), textOpen(), text(bytes),
-  // job(result), done(), failed(message)}, after the workers' messages;
-  // done once every worker has run its jobs.
+  // job(result), done(), failed(message, job)}, after the workers'
+  // messages, job the name of the job that was running (null for a
+  // reader); done once every worker has run its jobs.
   constructor(file, jobs, handlers) {
     this.file = file;
     this.handlers = handlers;
@@ -49,9 +50,9 @@ export class WorkerRun {
       };
       reader.postMessage({ file, keep });
     }
-    this.fail = (message) => {
+    this.fail = (message, job = null) => {
       this.cancel();
-      handlers.failed(message);
+      handlers.failed(message, job);
     };
     for (const lane of new Set(jobs.map((job) => job.lane))) {
       this.add(jobs.filter((job) => job.lane === lane));
@@ -65,13 +66,15 @@ export class WorkerRun {
     const worker = take(spares.workers, workerUrl);
     this.workers.push(worker);
     ++this.running;
+    // The job that a failure stops.
+    let running = null;
     worker.onmessage = ({ data }) => {
       if (data.type === 'text') handlers.text(data.bytes);
       else if (data.type === 'progress') handlers.progress(data.job, data.done);
-      else if (data.type === 'job-start') handlers.jobStart(data.job);
+      else if (data.type === 'job-start') handlers.jobStart(running = data.job);
       else if (data.type === 'text-open') handlers.textOpen();
       else if (data.type === 'job') handlers.job(data);
-      else if (data.type === 'failed') this.fail(data.message);
+      else if (data.type === 'failed') this.fail(data.message, running);
       else if (data.type === 'done') {
         worker.terminate();
         if (--this.running === 0) {
@@ -82,7 +85,7 @@ export class WorkerRun {
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      this.fail(event.message || 'the worker stopped');
+      this.fail(event.message || 'the worker stopped', running);
     };
     const ports = this.readers.map((reader) => {
       const channel = new MessageChannel();

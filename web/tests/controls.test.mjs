@@ -55,3 +55,19 @@ test("the footer names the programs' version", async () => {
   assert.equal(await text(page, 'footer #version'), version);
   await page.close();
 });
+
+// Cancel stands only while a run goes on: once it has ended, whichever way,
+// nothing is left to cancel.
+const endings = [
+  { shows: 'an image chosen alone', files: [example] },
+  { shows: 'several files summed up', files: [example, join(root, 'examples/lighthouse.recipe')] },
+];
+for (const row of endings) {
+  test(`Cancel goes once the run is done: ${row.shows}`, async () => {
+    const page = await openPage(chromium.browser);
+    await choose(page, row.files);
+    assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'done');
+    assert.equal(await page.$eval('#cancel', (b) => b.offsetParent === null), true, 'Cancel is shown');
+    await page.close();
+  });
+}

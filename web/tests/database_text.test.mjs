@@ -88,8 +88,12 @@ for (const row of rows) {
         assert.equal(await page.$eval('#room-list', (l) => l.offsetParent === null), listed.length === 0);
         // Above the graph, what gamemap says of the text, the fault's line first.
         const dot = runNative('gamemap', ['--rooms'], path);
-        assert.equal(await text(page, '#room-graph p'), dot.err);
-        assert.ok(dot.err.startsWith(`gamemap: ${basename(path)}:${map.fault.line}: `), dot.err);
+        assert.ok(dot.err.startsWith(`gamemap: ${basename(path)}:${map.fault.line}: ${map.fault.message}\n`), dot.err);
+        assert.equal(await text(page, '#room-graph p'), `The reading stops at line ${map.fault.line}: ${map.fault.message}.`);
+        // And gamemap's note that nothing is drawn, where it gives one.
+        const nothing = dot.err.match(/: nothing to draw: (.*)/);
+        const words = await page.$$eval('#room-graph > p', (ps) => ps.map((p) => p.textContent));
+        if (nothing) assert.equal(words[1], `Nothing to draw: ${nothing[1]}.`);
       }
     });
 

@@ -42,6 +42,8 @@ const measure = (page) => page.evaluate(() => {
     mapBox: box('#map-box'),
     summaryBox: box('#summary .scroll-box'),
     insideBox: box('#inside .scroll-box'),
+    saveRight: Math.max(...[...document.querySelectorAll('#inside-table .save-image')]
+      .map((b) => b.getBoundingClientRect().right)),
     // Everything but what lies inside a box that scrolls.
     outside: [...document.querySelectorAll('body *')]
       .filter((e) => e.offsetParent !== null && !e.closest('.scroll-box, pre'))
@@ -87,6 +89,12 @@ for (const size of sizes) {
     assert.equal(inside.pageWidth, inside.viewport, 'the page scrolls sideways');
     assert.deepEqual(inside.outside, []);
     assert.ok(inside.insideBox.right <= inside.viewport);
+    // On a phone a row is a card: every column, "Save the image" among
+    // them, on the screen without scrolling sideways.
+    if (size.narrow) {
+      assert.ok(inside.insideBox.scrollWidth <= inside.insideBox.clientWidth, 'the images inside scroll sideways');
+      assert.ok(inside.saveRight <= inside.viewport, '"Save the image" lies off the screen');
+    }
     await page.screenshot({ path: join(shots, `inside-${size.width}x${size.height}.png`), fullPage: true });
     const text = join(work.dir, 'harbour.txt');
     execFileSync(join(process.env.GAMECONV_BUILD || join(root, 'build'), 'gameconv'),
@@ -110,6 +118,7 @@ for (const size of sizes) {
     assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
     assert.deepEqual(at.outside, []);
     assert.ok(at.summaryBox.right <= at.viewport);
+    if (size.narrow) assert.ok(at.summaryBox.scrollWidth <= at.summaryBox.clientWidth, 'the summary scrolls sideways');
     await page.screenshot({ path: join(shots, `summary-${size.width}x${size.height}.png`), fullPage: true });
     assert.deepEqual(page.errors, []);
     await page.close();

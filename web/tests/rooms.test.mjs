@@ -39,8 +39,15 @@ function rowOfRooms({ rooms, roomLength, messages, messageLength }) {
   return Buffer.concat([head, ...Array(messages).fill(message), items]);
 }
 
-// The panel's room text, as the page shows it.
-const panelText = () => page.$eval('#room-panel pre.room-text', (pre) => pre.textContent);
+// The panel's room text, as the page shows it; a long one, whose first part
+// the panel shows, as its button saves it whole.
+async function panelText() {
+  const shown = await page.$eval('#room-panel pre.room-text', (pre) => pre.textContent);
+  if (!(await page.$('#room-panel .room-text-more button'))) return shown;
+  const whole = (await download(page, '#room-panel .room-text-more button')).bytes.toString('utf8');
+  assert.ok(whole.startsWith(shown), 'the panel shows the start of the text');
+  return whole;
+}
 const nativeRooms = (image) => JSON.parse(runNative('gamemap', ['--rooms', '--json'], image).out).rooms;
 
 const rows = [

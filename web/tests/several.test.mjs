@@ -59,6 +59,19 @@ test('a dozen images: a row each, in order, with the state gamemap gives', async
   assert.equal(await text(page, '#summary-count'), `${images.length} images`);
 });
 
+// Its column "first not whole" says what the summary's text says there: the
+// table and its state for an image, the block and its line for a text.
+test('"first not whole" as gamemap --summary words it', () => tableCells().then((cells) => {
+  const gamemap = join(process.env.GAMECONV_BUILD || join(root, 'build'), 'gamemap');
+  const lines = spawnSync(gamemap, ['--summary', ...images.map((p) => basename(p))],
+                          { cwd: work.dir, argv0: 'gamemap' }).stdout.toString('utf8').split('\n');
+  assert.ok(cells.some((row) => row[4] !== '-'), 'an image not whole is among them');
+  for (const row of cells) {
+    const line = lines.find((l) => l.startsWith(`${row[0]} `));
+    assert.ok(line.includes(` ${row[4]} `), `${row[0]}: "${row[4]}" is not in "${line}"`);
+  }
+}));
+
 test('while the summary is shown, no image is: its sections are hidden', async () => {
   for (const id of ['file', 'map', 'rooms', 'text', 'ending', 'verbose']) {
     assert.equal(await page.$eval(`#${id}`, (s) => s.hidden), true, id);

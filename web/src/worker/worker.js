@@ -11,6 +11,8 @@
 //   {type: 'text-open'}                      gameconv opened its output
 //   {type: 'text', bytes}                    the next bytes of the text
 //   {type: 'job', job, status, out, err, messages, heap, read}
+//                                            (the room JSON's job: rooms and
+//                                            outBlob for out, room_json.js)
 //   {type: 'done'}, or {type: 'failed', message} when the module stopped
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
@@ -21,6 +23,7 @@ import createGameconv from 'gameconv-module';
 import { ReadProgress } from './read_progress.js';
 import { mountImage } from './mount_image.js';
 import { TextBatch } from './text_batch.js';
+import { roomJson } from './room_json.js';
 
 // The chunks of a stream as one string.
 function joined(parts) {
@@ -60,9 +63,11 @@ async function runJobs({ file, jobs, ports }) {
                                       [file.name, job.flags], { async: true });
     text.flush();
     progress.finish();
+    // The room JSON goes parsed, its long texts cut (room_json.js).
+    const out = job.name === 'rooms-json' ? roomJson(streams[1], joined) : { out: joined(streams[1]) };
     const message = {
-      type: 'job', job: job.name, status,
-      out: joined(streams[1]), err: joined(streams[2]), messages: joined(streams[3]),
+      type: 'job', job: job.name, status, ...out,
+      err: joined(streams[2]), messages: joined(streams[3]),
       heap: module.heapBytes(), read: progress.furthest,
     };
     self.postMessage(message);

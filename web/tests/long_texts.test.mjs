@@ -1,0 +1,112 @@
+// Long room texts: the panel lays out the first part of a text and says how
+// much more there is, and saves it whole; a run that stops says in a
+// sentence what stopped and why, never in the module's own words.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, openPage, choose, download, text, waitForRun } from './browser.js';
+import { makeImage, runNative, workDir } from './programs.js';
+import { failureWords } from '../src/run_failure.js';
+
+let chromium, page, work;
+before(async () => {
+  chromium = await launch();
+  page = await openPage(chromium.browser);
+  work = workDir();
+});
+after(async () => {
+  await chromium.close();
+  work.remove();
+});
+
+// Three rooms: a hall, a short room and one whose text is of about length
+// bytes, in lines.
+function longRoom(name, length) {
+  const line = 'lorem ipsum dolor sit amet\\n';
+  const recipe = ['engine 0', 'wordlength 4', 'action 150 4 0 0 0 0 300 0', 'word "GO" "NORTH"',
+                  'room 1 0 0 0 0 0 "hall"', 'room 2 0 0 0 0 0 "short"',
+                  `room 0 1 0 0 0 0 "long ${line.repeat(Math.floor(length / 27))}"`,
+                  'message "M"', 'item 2 "lamp"', ''].join('\n');
+  const path = join(work.dir, `${name}.recipe`);
+  writeFileSync(path, recipe);
+  return makeImage(path, work.dir);
+}
+
+// What the module and the browser say when a run stops, and the job it
+// stops in: the page's sentence names the job and the reason, and holds
+// none of their words.
+const failures = [
+  { message: 'RuntimeError: Aborted(). Build with -s ASSERTIONS=1 for more info.', job: 'rooms-json',
+    words: /^Reading the rooms stopped: it needs more memory than the page may give a program \(256 MiB\)\. On the command line, gamemap --rooms --json does the same work with the machine's memory\.$/ },
+  { message: 'Uncaught RuntimeError: Aborted(Cannot enlarge memory arrays to size 270000000 bytes)', job: 'text',
+    words: /^The conversion stopped: it needs more memory/ },
+  { message: 'RangeError: Array buffer allocation failed', job: null, words: /^The run stopped: it needs more memory/ },
+  { message: 'RuntimeError: unreachable', job: 'map-json', words: /^Mapping the tables stopped before its end/ },
+  { message: 'NotReadableError: The requested file could not be read', job: 'text',
+    words: /^The file changed or can no longer be read: choose it again\.$/ },
+];
+
+test("a run that stops is told in the page's words", () => {
+  const error = console.error;
+  console.error = () => {};
+  try {
+    for (const row of failures) {
+      const words = failureWords(row.message, row.job);
+      assert.match(words, row.words, row.message);
+      assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS|NotReadableError|unreachable/, row.message);
+    }
+  } finally {
+    console.error = error;
+  }
+});
+
+// The panel of the room with the long text, chosen from the list.
+async function chooseLong(image) {
+  const native = JSON.parse(runNative('gamemap', ['--rooms', '--json'], image).out).rooms;
+  const long = native.find((room) => room.text.startsWith('long'));
+  await page.select('#room-list', String(long.room));
+  return long;
+}
+
+test('a room text of 4 MiB: its first part shown, how much more said, saved whole', { timeout: 120000 }, async () => {
+  const image = longRoom('four', 4 << 20);
+  await choose(page, image);
+  assert.equal(await waitForRun(page), 'done');
+  const long = await chooseLong(image);
+  const shown = await page.$eval('#room-panel pre.room-text', (pre) => pre.textContent);
+  assert.ok(shown.length > 0 && shown.length <= 65536, `the panel lays out ${shown.length} characters`);
+  assert.ok(long.text.startsWith(shown));
+  const more = await text(page, '#room-panel .room-text-more');
+  const count = (n) => n.toLocaleString('en');
+  assert.match(more, new RegExp(`^The first ${count(shown.length)} characters of ${count(long.text.length)}; ` +
+                                `${count(long.text.length - shown.length)} more are not shown here\\.`));
+  const saved = await download(page, '#room-panel .room-text-more button');
+  assert.equal(saved.name, `four-room-${long.room}.txt`);
+  assert.ok(saved.bytes.equals(Buffer.from(long.text, 'utf8')), 'the text saved whole');
+  // A short text is shown whole, with nothing more to say.
+  await page.select('#room-list', '1');
+  assert.equal(await page.$$eval('#room-panel .room-text-more', (ps) => ps.length), 0);
+});
+
+test('a room text of 100 MiB: read and shown in part, or a sentence says what stopped', { timeout: 300000 }, async () => {
+  const image = longRoom('hundred', 100 << 20);
+  await choose(page, image);
+  assert.equal(await waitForRun(page), 'done');
+  await page.click('#read-rooms');
+  const state = await waitForRun(page, 240000);
+  const words = await text(page, '#run-state');
+  assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS/);
+  if (state === 'failed') {
+    assert.match(words, /^Reading the rooms stopped: it needs more memory than the page may give a program/);
+  } else {
+    assert.equal(state, 'done');
+    await chooseLong(image);
+    assert.match(await text(page, '#room-panel .room-text-more'), /more are not shown here/);
+  }
+});
+
+test('the page made no request and raised no error', () => {
+  assert.deepEqual(page.requests, []);
+  assert.deepEqual(page.errors, []);
+});
