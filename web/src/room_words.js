@@ -6,9 +6,11 @@
 // err: gamemap's standard error on a room job. A run that draws nothing
 // notes "gamemap: NAME: nothing to draw: REASON"; a text whose reading
 // stops, "gamemap: NAME:LINE: MESSAGE"; one that writes no room form at
-// all, "gamemap: NAME: MESSAGE". {nothing, stop, refused}: the reason,
-// where the reading stopped ("line 106: ...") and why there is no room
-// form, or null.
+// all, "gamemap: NAME: MESSAGE"; a value of a text outside its field's
+// range, "gamemap: NAME:LINE: ... is V, outside A to B...", which stops no
+// reading (the map names it). {nothing, stop, refused}: the reason, where
+// the reading stopped ("line 106: ...") and why there is no room form, or
+// null.
 export function roomNotes(err, fileName) {
   const notes = { nothing: null, stop: null, refused: null };
   for (const whole of (err || '').split('\n')) {
@@ -19,7 +21,8 @@ export function roomNotes(err, fileName) {
     const stop = rest.match(/^:(\d+): (.*)$/);
     const refused = rest.match(/^: (.*)$/);
     if (nothing) notes.nothing = nothing[1];
-    else if (stop) notes.stop = `line ${stop[1]}: ${stop[2]}`;
+    else if (stop && / is -?\d+, outside -?\d+ to \d+/.test(stop[2])) continue;
+    else if (stop) notes.stop = notes.stop || `line ${stop[1]}: ${stop[2]}`;
     else if (refused) notes.refused = refused[1];
   }
   return notes;

@@ -76,8 +76,11 @@ for (const row of rows) {
       const rooms = runNative('gamemap', ['--rooms', '--json'], path);
       assert.equal((await download(page, '#save-rooms-json')).bytes.toString('utf8'), rooms.out);
       assert.equal((await download(page, '#save-dot')).bytes.toString('utf8'), runNative('gamemap', ['--rooms'], path).out);
-      const drawn = await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent));
-      const listed = JSON.parse(rooms.out).rooms;
+      // A room's node is rN; gamemap adds a note of what was not read.
+      const drawn = (await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent)))
+        .filter((title) => /^r\d+$/.test(title));
+      // gamemap gives no list (null) where not one room was read.
+      const listed = JSON.parse(rooms.out).rooms || [];
       assert.deepEqual(drawn, listed.map((r) => `r${r.room}`));
       if (row.whole) {
         const fromImage = JSON.parse(runNative('gamemap', ['--rooms', '--json'], image).out);

@@ -85,7 +85,8 @@ test('200,000 images inside are listed a window at a time, each reachable and sa
 test('a database text of 1,000,001 rooms is mapped, and its rooms read when asked for and listed a window at a time', async () => {
   const file = manyRooms(1000000);
   const map = runNative('gamemap', ['--json'], file);
-  assert.equal(JSON.parse(map.out).whole, true);
+  // Read to its end, though no image could hold its counts and exits.
+  assert.equal(JSON.parse(map.out).fault, null);
   await choose(page, file);
   assert.equal(await waitForRun(page, 90000), 'done');
   assert.equal((await download(page, '#save-map-json')).bytes.toString('utf8'), map.out);

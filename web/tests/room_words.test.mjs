@@ -89,7 +89,8 @@ for (const row of rows) {
     const words = await page.$$eval('#room-graph > p', (ps) => ps.map((p) => p.textContent).join(' '));
     assert.match(words, row.graph);
     if (row.nothing) assert.ok(words.includes(`Nothing to draw: ${nothingNative(path)}.`), words);
-    const nodes = await page.$$eval('#room-graph .node', (ns) => ns.length);
+    // Room nodes alone: gamemap adds a note of what was not read.
+    const nodes = await page.$$eval('#room-graph .node title', (ts) => ts.filter((t) => /^r\d+$/.test(t.textContent)).length);
     assert.equal(nodes, row.nodes || 0);
     if (row.items) {
       const items = await page.$eval('#room-panel', (panel) => {
