@@ -62,6 +62,16 @@ bool write_text(File file, const char* data, std::size_t size);
 // Writes all of data byte for byte, with no text mode. False when any of it
 // failed.
 bool write_bytes(File file, const unsigned char* data, std::size_t size);
+// Writes all of data byte for byte at offset, wherever the file stands (a
+// file shorter than offset grows, with zero bytes between). False when any
+// of it failed.
+bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset);
+// Puts the file named from in the place of the one named to, replacing it
+// where there is one, in one step: a reader of to finds the old file or the
+// new, never part of one. Both names lie in one folder.
+bool rename_over(const std::string& from, const std::string& to);
+// Removes the file named.
+bool remove_file(const std::string& name);
 
 // Tells the system that the file will be read front to back, so that it
 // reads ahead. Only a hint: nothing changes where the system takes none.

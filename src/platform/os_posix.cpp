@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -55,6 +56,32 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
         got = ::pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     return got;
+}
+
+bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t done = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        offset += done;
+    }
+    return true;
+}
+
+bool rename_over(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& name)
+{
+    return ::unlink(name.c_str()) == 0;
 }
 
 void expect_reading_in_order(File file)

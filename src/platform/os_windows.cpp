@@ -403,6 +403,39 @@ bool write_bytes(File file, const unsigned char* data, std::size_t size)
     return true;
 }
 
+bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset)
+{
+    while (size > 0) {
+        const DWORD part = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+        DWORD done = 0;
+        if (!::WriteFile(handle_of(file), data, part, &done, &at) || done == 0) {
+            set_errno_from_last_error();
+            return false;
+        }
+        data += done;
+        size -= done;
+        offset += done;
+    }
+    return true;
+}
+
+bool rename_over(const std::string& from, const std::string& to)
+{
+    if (::MoveFileExW(path_of(from).c_str(), path_of(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    set_errno_from_last_error();
+    return false;
+}
+
+bool remove_file(const std::string& name)
+{
+    if (::DeleteFileW(path_of(name).c_str())) return true;
+    set_errno_from_last_error();
+    return false;
+}
+
 bool describe(File file, FileInfo& info)
 {
     return describe_handle(handle_of(file), info);
