@@ -84,6 +84,16 @@ TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
          "filler, all 0\n"},
         {"a zero byte inside a message", with_line(44, std::string("\"The\0bell\"", 10)), {"-b", "base.gam"},
          "game.txt:44: a zero byte inside a text of the messages, where the image ends its texts\n"},
+        {"24 action values for an engine that holds 16",
+         [&] {
+             std::string text = with_line(3, " 1 ");
+             std::string fillers;
+             for (int k = 0; k < 24; ++k) fillers += " 0\n";
+             text.replace(text.find(" 150 "), std::string(" 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n").size(),
+                          fillers);
+             return text + "\"\"\n\n";
+         }(),
+         {"--engine", "0"}, "game.txt:30: a value beyond the action block's 16, 8 for each of its A + 1 actions\n"},
         {"a word where a text belongs", with_line(23, "GO"), {"-b", "base.gam"},
          "game.txt:23: expected a text in the vocabulary block (pair 0 of 2, the verb)\n"},
     };

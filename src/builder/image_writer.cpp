@@ -132,8 +132,11 @@ void ImageWriter::action_value(std::int64_t value, std::int64_t line)
     const std::int64_t record = k / kActionValues;
     const int slot = static_cast<int>(k % kActionValues);
     const std::int64_t records = std::int64_t{image_.A} + 1;
-    // More numbers than the block holds: the reader's fault follows.
-    if (record >= records) return;
+    // The reader takes 24 numbers for an action count below 2, as engine 3
+    // writes its fillers; every engine here holds 8 for each action.
+    if (record >= records)
+        return fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
+                              ", 8 for each of its A + 1 actions");
     if (value < 0 || value > kLargestWord)
         return fail(line, "an action value of " + decimal(value) + " (action " + decimal(record) + ", value " +
                               decimal(slot + 1) + "), where the image holds a word of 0 to 65535");
