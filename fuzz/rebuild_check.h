@@ -49,10 +49,9 @@ inline Built build_in_memory(const std::string& text, const BaseImage& base, std
 {
     Built result;
     MemoryImageOutput output(result.image);
-    ImageWriter writer(base, output);
+    ImageWriter writer(base, output, static_cast<std::int64_t>(text.size()));
     BuildSource source(text, slice, writer);
-    const DatabaseText read = read_database_text(source, &writer);
-    result.built = writer.finish(read);
+    result.built = writer.end_text(read_database_text(source, &writer)) && writer.finish();
     result.fault = writer.fault();
     if (!result.built && result.fault.message.empty()) invariant_broken("a build in memory failed with no fault");
     return result;

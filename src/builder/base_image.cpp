@@ -44,23 +44,23 @@ std::string read_base(const std::string& name, BaseImage& base)
 {
     EngineTable engines;
     setupengines(engines);
-    auto handle = std::make_shared<ReadHandle>();
-    if (!handle->open(name)) return std::strerror(errno);
-    const TableMap map = map_tables(*handle, engines);
-    if (handle->read_failed()) return std::strerror(handle->read_error());
+    ReadHandle handle;
+    if (!handle.open(name)) return std::strerror(errno);
+    const TableMap map = map_tables(handle, engines);
+    if (handle.read_failed()) return std::strerror(handle.read_error());
     if (map.engine() < 0 || map.engine() == kRefusedEngine) return "not a game image of engines 0 to 3";
     const GameImage& image = map.image;
     base.engine = image.engine;
     base.engine_name = engines.engines[image.engine].name;
     base.size = map.file_size;
-    if (!read_bytes(*handle, 0, image.DATA_START, base.prefix)) return "the image ends before its data area";
+    if (!read_bytes(handle, 0, image.DATA_START, base.prefix)) return "the image ends before its data area";
     place_header(base, image.HEADER_START);
     base.clay = image.clay != 0;
     base.L = image.L;
     if (base.clay) {
         const std::int64_t entry = std::int64_t{image.L} + 1;
-        if (!read_bytes(*handle, image.verb_offset, entry, base.verb0) ||
-            !read_bytes(*handle, image.noun_offset, entry, base.noun0))
+        if (!read_bytes(handle, image.verb_offset, entry, base.verb0) ||
+            !read_bytes(handle, image.noun_offset, entry, base.noun0))
             return "the image ends inside its pair 0, which the text holds as AUTO and ANY";
     }
     const TableRow* locations = map.row("item locations");
@@ -68,7 +68,7 @@ std::string read_base(const std::string& name, BaseImage& base)
         base.tail_start = locations->end;
         base.tail_size = map.file_size - locations->end;
     }
-    base.file = std::move(handle);
+    base.name = name;
     return "";
 }
 

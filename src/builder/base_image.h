@@ -2,11 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
-
-class ReadHandle;
 
 // What a built image takes from elsewhere than its text: the base image it
 // mends, or, for a bare image, zero bytes and the engine's marker.
@@ -25,8 +22,8 @@ struct BaseImage {
     std::int64_t L = 0;
     std::vector<unsigned char> verb0, noun0;
     // The bytes after the base's last table (none when a table is cut),
-    // which follow the new last table; read from the base at the end.
-    std::shared_ptr<ReadHandle> file;
+    // which follow the new last table; read from the base named at the end.
+    std::string name;
     std::int64_t tail_start = 0, tail_size = 0;
     std::int64_t size = 0;  // the base's size; 0 for a bare image
 };

@@ -1,5 +1,6 @@
 #include "builder/image_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "builder/image_output.h"
@@ -14,6 +15,10 @@ constexpr int kExits = 6;
 constexpr std::int64_t kLargestWord = 65535;
 constexpr std::int64_t kLargestByte = 255;
 constexpr std::int64_t kSkipMarker = 3379;
+// The first handle writes nearly every byte; the second the nouns and the
+// held tables, a small part of most images.
+constexpr std::size_t kLargeBlock = 64 * 1024;
+constexpr std::size_t kSmallBlock = 16 * 1024;
 
 std::string decimal(std::int64_t value)
 {
@@ -28,8 +33,8 @@ std::int64_t filler_records(int engine)
 
 }  // namespace
 
-ImageWriter::ImageWriter(const BaseImage& base, ImageOutput& output)
-    : base_(base), first_(output), second_(output)
+ImageWriter::ImageWriter(const BaseImage& base, ImageOutput& output, std::int64_t text_size)
+    : base_(base), output_(output), first_(output, kLargeBlock), second_(output, kSmallBlock), text_bytes_(text_size)
 {
 }
 
@@ -42,7 +47,7 @@ void ImageWriter::fail(std::int64_t line, std::string message)
 
 int ImageWriter::write_error() const
 {
-    return first_.failed() ? first_.error() : second_.error();
+    return first_.failed() ? first_.error() : second_.failed() ? second_.error() : move_error_;
 }
 
 void ImageWriter::open_table(const char* table, std::int64_t start)
@@ -72,29 +77,58 @@ void ImageWriter::number(TextBlock block, std::int64_t value, std::int64_t line)
         if (++header_read_ == kHeaderEntries) begin();
         return;
     case TextBlock::actions: return action_value(value, line);
-    case TextBlock::rooms: {
-        const std::int64_t room = exits_read_ / kExits;
-        if (value < 0 || value > kLargestByte)
-            return fail(line, "an exit of " + decimal(value) + " (room " + decimal(room) + ", exit " +
-                                  decimal(exits_read_ % kExits + 1) + "), where the image holds 0 to 255");
-        if (exits_read_ < static_cast<std::int64_t>(exits_.size()))
-            exits_[static_cast<std::size_t>(exits_read_++)] = static_cast<unsigned char>(value);
-        return;
-    }
-    case TextBlock::items:
-        if (value < 0 || value > kLargestByte)
-            return fail(line, "an item location of " + decimal(value) + " (item " + decimal(locations_read_) +
-                                  "), where the image holds 0 to 255");
-        if (locations_read_ >= static_cast<std::int64_t>(locations_.size())) return;
-        locations_[static_cast<std::size_t>(locations_read_++)] = static_cast<unsigned char>(value);
-        if (locations_read_ == static_cast<std::int64_t>(locations_.size())) {
-            open_table("item locations", first_.tell());
-            first_.put(locations_.data(), locations_.size());
-            close_table(first_.tell());
-        }
-        return;
+    case TextBlock::rooms:
+    case TextBlock::items: return held_number(block, value, line);
     default: return;
     }
+}
+
+// An exit or an item location, written far on by the second handle and
+// moved to its place once the texts before its table have ended.
+void ImageWriter::held_number(TextBlock block, std::int64_t value, std::int64_t line)
+{
+    if (block == TextBlock::rooms) {
+        if (value < 0 || value > kLargestByte)
+            return fail(line, "an exit of " + decimal(value) + " (room " + decimal(exits_read_ / kExits) + ", exit " +
+                                  decimal(exits_read_ % kExits + 1) + "), where the image holds 0 to 255");
+        if (exits_read_ == 0) second_.seek(spill_ = image_.room_offset + text_bytes_);
+        if (exits_read_++ < kExits * (std::int64_t{image_.R} + 1)) second_.put(static_cast<unsigned char>(value));
+        return;
+    }
+    if (value < 0 || value > kLargestByte)
+        return fail(line, "an item location of " + decimal(value) + " (item " + decimal(locations_read_) +
+                              "), where the image holds 0 to 255");
+    if (locations_read_ > image_.I) return;
+    if (locations_read_ == 0) second_.seek(spill_ = items_at_ + text_bytes_);
+    second_.put(static_cast<unsigned char>(value));
+    if (++locations_read_ == std::int64_t{image_.I} + 1) {
+        open_table("item locations", first_.tell());
+        move_held(image_.I + 1, "item locations", line);
+        close_table(first_.tell());
+    }
+}
+
+// The held table's count bytes, from where the second handle put them to
+// where the first stands, which goes on after them.
+void ImageWriter::move_held(std::int64_t count, const char* table, std::int64_t line)
+{
+    const std::int64_t to = first_.tell();
+    // The text's own bytes for the texts and numbers before the table are
+    // at least as many as their image's: a text that grew while it was
+    // read could break that.
+    if (to + count > spill_) return fail(line, std::string("a text that grew while it was read, at the ") + table);
+    if (!first_.flush() || !second_.flush()) return;
+    unsigned char bytes[4096];
+    for (std::int64_t done = 0; done < count;) {
+        const std::size_t part = static_cast<std::size_t>(count - done < 4096 ? count - done : 4096);
+        if (output_.read_at(spill_ + done, bytes, part) != static_cast<std::int64_t>(part) ||
+            !output_.write_at(to + done, bytes, part)) {
+            if (move_error_ == 0) move_error_ = errno ? errno : EIO;
+            return;
+        }
+        done += static_cast<std::int64_t>(part);
+    }
+    first_.seek(to + count);
 }
 
 // The header is whole: the counts place the tables, and the prefix goes out
@@ -120,8 +154,6 @@ void ImageWriter::begin()
         prefix[at + 1] = static_cast<unsigned char>(image_.header[n] >> 8);
     }
     first_.put(prefix.data(), prefix.size());
-    exits_.assign(static_cast<std::size_t>(image_.R + 1) * kExits, 0);
-    locations_.assign(static_cast<std::size_t>(image_.I + 1), 0);
     open_table("actions", image_.DATA_START);
 }
 
@@ -183,7 +215,7 @@ void ImageWriter::begin_text()
     } else if (rooms_read_ <= image_.R) {
         if (rooms_read_ == 0) {
             tables_[tables_.size() - 2].size = image_.noun_offset - image_.verb_offset;
-            close_table(second_.tell());
+            close_table(image_.room_offset);
             first_.seek(image_.room_offset);
             open_table("room texts", image_.room_offset);
         }
@@ -193,7 +225,8 @@ void ImageWriter::begin_text()
     } else if (items_read_ <= image_.I) {
         if (items_read_ == 0) {
             close_table(first_.tell());
-            open_table("item texts", first_.tell());
+            items_at_ = first_.tell();
+            open_table("item texts", items_at_);
         }
         text_ = Text::item;
     } else {
@@ -271,7 +304,7 @@ void ImageWriter::end_entry(std::int64_t line)
         if (++rooms_read_ == std::int64_t{image_.R} + 1) {
             close_table(first_.tell());
             open_table("exits", first_.tell());
-            first_.put(exits_.data(), exits_.size());
+            move_held(kExits * (std::int64_t{image_.R} + 1), "exits", line);
             close_table(first_.tell());
             open_table("messages", first_.tell());
         }
@@ -288,21 +321,34 @@ void ImageWriter::end_entry(std::int64_t line)
     }
 }
 
-bool ImageWriter::finish(const DatabaseText& text)
+bool ImageWriter::end_text(const DatabaseText& text)
 {
     if (faulted()) return false;
     if (!text.whole()) {
         fault_ = text.fault;
         return false;
     }
+    return true;
+}
+
+bool ImageWriter::finish()
+{
     if (base_.tail_size > 0) {
         open_table("after the tables", first_.tell());
-        ReadHandle& file = *base_.file;
+        ReadHandle file;
+        if (!file.open(base_.name)) {
+            base_problem_ = std::strerror(errno);
+            return false;
+        }
         file.seek(base_.tail_start);
         for (std::int64_t left = base_.tail_size; left > 0;) {
             std::size_t count = 0;
             const unsigned char* bytes = file.peek(count);
-            if (count == 0) break;
+            if (count == 0) {
+                base_problem_ = file.read_failed() ? std::strerror(file.read_error())
+                                                   : "the image is shorter than when it was first read";
+                return false;
+            }
             const std::size_t part = static_cast<std::int64_t>(count) < left ? count : static_cast<std::size_t>(left);
             first_.put(bytes, part);
             file.advance(part);
@@ -313,5 +359,11 @@ bool ImageWriter::finish(const DatabaseText& text)
     size_ = first_.tell();
     const bool first_whole = first_.flush();
     const bool second_whole = second_.flush();
-    return first_whole && second_whole;
+    if (!first_whole || !second_whole || move_error_ != 0) return false;
+    // What the second handle held far on may lie beyond the image's end.
+    if (!output_.set_size(size_)) {
+        move_error_ = errno ? errno : EIO;
+        return false;
+    }
+    return true;
 }

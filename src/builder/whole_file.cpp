@@ -7,7 +7,7 @@ bool WholeFile::create(const std::string& name)
     name_ = name;
     for (int attempt = 1; attempt <= 100; ++attempt) {
         temporary_ = name + ".part" + (attempt > 1 ? std::to_string(attempt) : "");
-        file_ = os::create_new_for_writing(temporary_);
+        file_ = os::create_new_for_updating(temporary_);
         if (file_ != os::kNoFile) return true;
         if (errno != EEXIST) break;
     }

@@ -15,7 +15,8 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     // Creates the file beside name (name.part, or name.part2 and on where
-    // that is taken), never over another; false with errno.
+    // that is taken), never over another, for writing and reading back;
+    // false with errno.
     bool create(const std::string& name);
     os::File file() const { return file_; }
     // Closes it and puts it in the place of name; false with errno, and the

@@ -12,13 +12,14 @@ class ImageOutput;
 // everything after it dropped.
 class WriteHandle {
 public:
-    explicit WriteHandle(ImageOutput& output);
+    // block: the bytes buffered before they go.
+    WriteHandle(ImageOutput& output, std::size_t block);
     WriteHandle(const WriteHandle&) = delete;
     WriteHandle& operator=(const WriteHandle&) = delete;
 
     void put(unsigned char byte)
     {
-        if (used_ == kBlock) drain();
+        if (used_ == limit_) drain();
         buffer_[used_++] = byte;
     }
     // A word as the engines store it: the low byte first.
@@ -40,12 +41,16 @@ public:
     int error() const { return error_; }
 
 private:
-    static constexpr std::size_t kBlock = 64 * 1024;
     void drain();
 
     ImageOutput& output_;
+    std::size_t block_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
+    // How much the buffer takes before it goes: up to the next multiple of
+    // block_ in the file, so that the system is handed whole aligned blocks
+    // (it keeps them as large pages rather than many small ones).
+    std::size_t limit_;
     std::int64_t start_ = 0;  // where buffer_[0] goes
     int error_ = 0;
 };

@@ -87,22 +87,32 @@ int Run::build()
         const std::string reason = read_base(options_.base, base);
         if (!reason.empty()) return refuse(options_.base, reason);
     }
-    ReadHandle text;
-    if (!text.open(options_.text)) return refuse(options_.text, std::strerror(errno));
+    os::FileInfo text_info;
+    if (!os::describe(options_.text, text_info)) return refuse(options_.text, std::strerror(errno));
+    if (!text_info.regular) return refuse(options_.text, "not a regular file");
     WholeFile file;
-    if (!file.create(options_.output)) return refuse(options_.output, std::string("cannot create it: ") + std::strerror(errno));
+    if (!file.create(options_.output))
+        return refuse(options_.output, std::string("cannot create it: ") + std::strerror(errno));
     FileImageOutput output(file.file());
-    ImageWriter writer(base, output);
-    TextSource source(text, writer);
-    const DatabaseText read = read_database_text(source, &writer);
-    if (text.read_failed()) return refuse(options_.text, std::strerror(text.read_error()));
-    const bool built = writer.finish(read);
-    if (!built && writer.faulted()) {
-        err_.write(options_.text + ":" + std::to_string(writer.fault().line) + ": " + writer.fault().message + "\n");
-        return 1;
+    ImageWriter writer(base, output, text_info.size);
+    {
+        // The text's handle goes before the base is read again for what
+        // follows its tables, so that the two buffers are never held at once.
+        ReadHandle text;
+        if (!text.open(options_.text)) return refuse(options_.text, std::strerror(errno));
+        TextSource source(text, writer);
+        const bool read = writer.end_text(read_database_text(source, &writer));
+        if (text.read_failed()) return refuse(options_.text, std::strerror(text.read_error()));
+        if (!read) {
+            err_.write(options_.text + ":" + std::to_string(writer.fault().line) + ": " + writer.fault().message +
+                       "\n");
+            return 1;
+        }
     }
-    if (!built) return refuse(options_.output, std::strerror(writer.write_error()));
-    if (base.file && base.file->read_failed()) return refuse(options_.base, std::strerror(base.file->read_error()));
+    if (!writer.finish()) {
+        if (!writer.base_problem().empty()) return refuse(options_.base, writer.base_problem());
+        return refuse(options_.output, std::strerror(writer.write_error()));
+    }
     if (!file.commit()) return refuse(options_.output, std::strerror(errno));
     if (options_.verbose) out_.write(build_report(writer, base, options_.base, options_.output));
     return 0;

@@ -44,6 +44,11 @@ File create_new_for_writing(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+File create_new_for_updating(const std::string& name)
+{
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;
@@ -82,6 +87,15 @@ bool rename_over(const std::string& from, const std::string& to)
 bool remove_file(const std::string& name)
 {
     return ::unlink(name.c_str()) == 0;
+}
+
+bool set_size(File file, std::int64_t size)
+{
+    int done;
+    do {
+        done = ::ftruncate(static_cast<int>(file), static_cast<off_t>(size));
+    } while (done != 0 && errno == EINTR);
+    return done == 0;
 }
 
 void expect_reading_in_order(File file)

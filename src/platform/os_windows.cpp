@@ -236,6 +236,14 @@ File create_new_for_writing(const std::string& name)
     return file_of(handle);
 }
 
+File create_new_for_updating(const std::string& name)
+{
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    return file_of(handle);
+}
+
 bool close(File file)
 {
     if (::CloseHandle(handle_of(file))) return true;
@@ -432,6 +440,15 @@ bool rename_over(const std::string& from, const std::string& to)
 bool remove_file(const std::string& name)
 {
     if (::DeleteFileW(path_of(name).c_str())) return true;
+    set_errno_from_last_error();
+    return false;
+}
+
+bool set_size(File file, std::int64_t size)
+{
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end)) return true;
     set_errno_from_last_error();
     return false;
 }
