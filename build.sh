@@ -239,6 +239,7 @@ case "$what" in
     ;;
   bench)
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \
+      --gamebuild ./build-bench/gamebuild \
       --work build-bench/work
     build_page
     node bench/page_bench.mjs build-bench build-bench/work ${2:-}

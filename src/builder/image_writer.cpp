@@ -17,8 +17,8 @@ constexpr std::int64_t kLargestByte = 255;
 constexpr std::int64_t kSkipMarker = 3379;
 // The first handle writes nearly every byte; the second the nouns and the
 // held tables, a small part of most images.
-constexpr std::size_t kLargeBlock = 64 * 1024;
-constexpr std::size_t kSmallBlock = 16 * 1024;
+constexpr std::size_t kLargeBlock = 32 * 1024;
+constexpr std::size_t kSmallBlock = 4 * 1024;
 
 std::string decimal(std::int64_t value)
 {

@@ -1,5 +1,6 @@
 #include "gamebuild/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,11 +28,17 @@ public:
         count = 0;
         if (writer_.faulted()) return nullptr;
         const unsigned char* block = handle_.peek(count);
+        // The reader keeps a copy of what comes before the first line end:
+        // a small first block keeps the copy small.
+        if (first_) count = std::min(count, kFirstBlock);
+        first_ = false;
         handle_.advance(count);
         return block;
     }
 
 private:
+    static constexpr std::size_t kFirstBlock = 4096;
+    bool first_ = true;
     ReadHandle& handle_;
     const ImageWriter& writer_;
 };
