@@ -314,3 +314,72 @@ TEST(Gamebuild, PairZeroUnderTheSkipMarkerComesFromTheBase)
 }
 
 }  // namespace
+
+namespace {
+
+std::string replaced_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Engine 2's packed actions at their shortest: each group's count covers
+// its words up to the last that is not 0, and the filler is not stored.
+TEST(Gamebuild, EngineTwoPacksEachActionAtItsShortest)
+{
+    struct Case {
+        const char* shows;
+        std::vector<int> values;  // one action record
+        std::string packed;
+    } cases[] = {
+        {"the worked record, empty slots inside the first group",
+         {298, 5, 16, 256, 0, 0, 150, 1},
+         std::string("\x2A\x01\x43\x05\x00\x10\x00\x00\x01\x96\x00\x01\x00", 13)},
+        {"a leading word alone", {7, 0, 0, 0, 0, 0, 0, 0}, std::string("\x07\x00\x00", 3)},
+        {"zero words before the last of each group", {1, 0, 0, 3, 0, 0, 0, 2},
+         std::string("\x01\x00\x43\x00\x00\x00\x00\x03\x00\x00\x00\x02\x00", 13)},
+        {"every slot full", {1, 2, 3, 4, 5, 6, 7, 8},
+         std::string("\x01\x00\x45\x02\x00\x03\x00\x04\x00\x05\x00\x06\x00\x07\x00\x08\x00", 17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        std::string actions;
+        for (int value : c.values) actions += " " + std::to_string(value) + " \n";
+        for (int k = 0; k < 8; ++k) actions += " 0\n";
+        std::string text = with_line(3, " 1 ");
+        text.replace(text.find(" 150 "), std::string(" 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n").size(), actions);
+        text.replace(text.size() - 4, 4, "\"\"\n\"\"\n\n");  // a comment for the second action
+        ScratchDir dir;
+        dir.write("game.txt", text);
+        const RunResult result = run_gamebuild({"gamebuild", "game.txt", "--engine", "2", "-o", "new.gam"}, dir);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string image = dir.read("new.gam");
+        const std::size_t data = image::offsets_of(2).data;
+        EXPECT_EQ(image.substr(data, c.packed.size()), c.packed);
+        // The verbs follow at once.
+        EXPECT_EQ(image.substr(data + c.packed.size(), 4), std::string("GO\0\0", 4));
+        EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, text);
+    }
+}
+
+// A text as Windows writes it, CR LF line ends, builds the same image.
+TEST(Gamebuild, ACrLfTextBuildsTheSameImage)
+{
+    ScratchDir dir;
+    image::Game game = samples::worked_example();
+    game.rooms[1].text = "Two\r\nlines";
+    const std::string base = image::build_image(game);
+    dir.write("base.gam", base);
+    ASSERT_EQ(run_gameconv({"gameconv", "base.gam", "lf.txt"}, dir).status, 0);
+    dir.write("crlf.txt", replaced_all(dir.read("lf.txt"), "\n", "\r\n"));
+    for (const char* text : {"lf.txt", "crlf.txt"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(dir.file("new.gam"));
+        const RunResult result = run_gamebuild({"gamebuild", text, "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.read("new.gam"), base);
+    }
+}
+
+}  // namespace
