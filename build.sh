@@ -207,7 +207,10 @@ case "$what" in
     "$prefix/bin/gameconv" examples/lighthouse.gam "$prefix/lighthouse.txt"
     cmp "$prefix/lighthouse.txt" examples/lighthouse.txt
     "$prefix/bin/gamemap" examples/lighthouse.gam >/dev/null
-    for page in gameconv gamemap; do
+    # The text built again on its image is the image.
+    "$prefix/bin/gamebuild" "$prefix/lighthouse.txt" -b examples/lighthouse.gam -o "$prefix/lighthouse.gam"
+    cmp "$prefix/lighthouse.gam" examples/lighthouse.gam
+    for page in gameconv gamemap gamebuild; do
       gzip -t "$prefix/share/man/man1/$page.1.gz"
     done
     # Every document the installed README links to is installed beside it.
@@ -229,20 +232,20 @@ case "$what" in
     done
     # The manual pages name the files where this install put them; the
     # lintian override is the Debian package's alone.
-    for page in gameconv gamemap; do
+    for page in gameconv gamemap gamebuild; do
       zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.It Pa $prefix/share/doc/gameconv/README.md$"
       if zcat "$prefix/share/man/man1/$page.1.gz" | grep /usr/share; then exit 1; fi
     done
     test ! -e "$prefix/share/lintian"
     file -b -m "$prefix/share/gameconv/magic" examples/lighthouse.gam | grep -q 'Velmoran engine$'
-    echo "installed programs convert and map the example, file names its engine"
+    echo "installed programs convert, map and build the example, file names its engine"
     rm -f build/gameconv_*.deb
     (cd build && cpack -G DEB)
     dpkg-deb --contents build/gameconv_*.deb
     # Every error and warning fails the build; lintian says so when run as root.
     lintian --fail-on error,warning build/gameconv_*.deb
     echo "package is lintian-clean"
-    mandoc -Tlint docs/gameconv.1 docs/gamemap.1
+    mandoc -Tlint docs/gameconv.1 docs/gamemap.1 docs/gamebuild.1
     echo "manual pages lint clean"
     ;;
   screenshot)
@@ -257,6 +260,7 @@ case "$what" in
     ;;
   bench)
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \
+      --gamebuild ./build-bench/gamebuild \
       --work build-bench/work
     build_page
     node bench/page_bench.mjs build-bench build-bench/work ${2:-}

@@ -1,4 +1,4 @@
-// gameconv_bench GAMECONV GAMEMAP [--quick] [--scan-only] [--work DIR]
+// gameconv_bench GAMECONV GAMEMAP [--quick] [--scan-only] [--work DIR] [--gamebuild GAMEBUILD]
 //
 // Measures gameconv against standard tools on the same bytes, in one run:
 //   - a large engine-0 and a large engine-2 image whose texts hold at least
@@ -8,6 +8,9 @@
 //   - gameconv's peak resident memory for a 1 MiB and for the large image;
 //   - gamemap over the large engine-0 image's database text: its summary
 //     beside `wc -l` of the text, its room graph beside the image's;
+//   - gamebuild building that text again on the image as base, beside
+//     gameconv converting the image, time and peak memory, the image it
+//     builds held against the image;
 //   - a batch of 2,000 small images of about 20 KB, converted one by one,
 //     beside `cat` of the same files, and the system calls of one of each;
 //   - a collection of 10,000 small images summed up by one `gamemap
@@ -96,6 +99,22 @@ Sample median_run(int runs, const std::vector<std::string>& argv, const std::str
     long peak = 0;
     for (int r = 0; r < runs; ++r) {
         Sample s = run_once(argv, in_path, out_path, expected_status);
+        times.push_back(s.seconds);
+        peak = std::max(peak, s.peak_kb);
+    }
+    return Sample{median(times), peak};
+}
+
+// The same, with the output file removed before each run: a program that
+// writes a new file beside the old and renames it over would otherwise be
+// timed with the old file's pages still held until its rename.
+Sample median_fresh_run(int runs, const std::vector<std::string>& argv, const std::string& output)
+{
+    std::vector<double> times;
+    long peak = 0;
+    for (int r = 0; r < runs; ++r) {
+        std::filesystem::remove(output);
+        Sample s = run_once(argv, "", "/dev/null");
         times.push_back(s.seconds);
         peak = std::max(peak, s.peak_kb);
     }
@@ -402,19 +421,21 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: gameconv_bench GAMECONV GAMEMAP [--quick] [--work DIR]\n");
+        std::fprintf(stderr, "usage: gameconv_bench GAMECONV GAMEMAP [--quick] [--work DIR] [--gamebuild GAMEBUILD]\n");
         return 2;
     }
     const std::string gameconv = std::filesystem::absolute(argv[1]).string();
     const std::string gamemap = std::filesystem::absolute(argv[2]).string();
     bool quick = false, scan_only = false, rooms_only = false;
     std::string work = "bench-work";
+    std::string gamebuild = (std::filesystem::path(gameconv).parent_path() / "gamebuild").string();
     for (int a = 3; a < argc; ++a) {
         std::string arg = argv[a];
         if (arg == "--quick") quick = true;
         else if (arg == "--work" && a + 1 < argc) work = argv[++a];
         else if (arg == "--scan-only") scan_only = true;
         else if (arg == "--rooms-only") rooms_only = true;
+        else if (arg == "--gamebuild" && a + 1 < argc) gamebuild = std::filesystem::absolute(argv[++a]).string();
     }
     std::filesystem::create_directories(work);
     work = std::filesystem::absolute(work).string();
@@ -513,6 +534,23 @@ int main(int argc, char** argv)
                     image_rooms.seconds, text_rooms.seconds / image_rooms.seconds);
         std::printf("  peak resident memory: gamemap -s %ld KiB, gamemap -r %ld KiB on the text\n",
                     summary.peak_kb, text_rooms.peak_kb);
+        // The way back: the text built on the image, beside the conversion
+        // that made it, both to a file; the image built must be the image.
+        const std::string built = work + "/built.gam";
+        const std::string converted = work + "/converted.txt";
+        Sample convert = median_fresh_run(runs, {gameconv, image, converted}, converted);
+        Sample build = median_fresh_run(runs, {gamebuild, text, "-b", image, "-o", built}, built);
+        run_once({"cmp", "-s", built, image}, "", "/dev/null");
+        Sample again = median_run(runs, {gamebuild, "-f", text, "-b", image, "-o", built}, "", "/dev/null");
+        std::printf("  gamebuild on the image %.3fs, gameconv of the image %.3fs, build/convert %.2fx "
+                    "(at most 1.5x); with -f over the last build %.3fs\n",
+                    build.seconds, convert.seconds, build.seconds / convert.seconds, again.seconds);
+        std::printf("  peak resident memory: gamebuild %ld KiB, gameconv %ld KiB, build/convert %.2fx "
+                    "(at most 1.1x)\n",
+                    build.peak_kb, convert.peak_kb,
+                    static_cast<double>(build.peak_kb) / static_cast<double>(convert.peak_kb));
+        std::filesystem::remove(built);
+        std::filesystem::remove(converted);
         std::filesystem::remove(text);
     }
     for (int engine : {0, 2}) std::filesystem::remove(large(engine, ".gam"));

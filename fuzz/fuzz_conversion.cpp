@@ -25,7 +25,8 @@
 // how many lines it will write. An image whose counts ask for more than a
 // few tens of thousands of lines is converted once, to standard output; any
 // other is converted to a file, to standard output and with -v, and the
-// three are held against each other.
+// three are held against each other; a whole one is built again from its
+// text on itself as base, which must give it back.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "memory_file.h"
+#include "rebuild_check.h"
 #include "stream_check.h"
 #include "writer/output_sink.h"
 
@@ -281,6 +283,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             invariant_broken("status differs with -v");
         if (verbose.text != progress_lines(map, engines, reach) + message || !verbose_err.text.empty())
             invariant_broken("progress lines", verbose.text);
+
+        // The way back: the text built on the image as base is the image,
+        // but for what a text cannot carry.
+        if (map.whole()) {
+            std::string text;
+            g_output->read_blocks([&](const char* block, std::size_t n) { text.append(block, n); });
+            check_rebuild(image, data, size, map, text);
+        }
 
         // An output file on a full disk: the run fails and says so last,
         // unless it ended before it had anything to write.

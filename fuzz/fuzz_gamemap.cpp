@@ -8,7 +8,8 @@
 // game image but begins with a number line is a database text, mapped in
 // the same forms and checked alike. An image that converts whole, and whose
 // vocabulary holds no double quote, is converted in-process too, and its
-// database text must give the rooms the image gives. The scan lists its
+// database text must give the rooms the image gives, and built again on the
+// image as base it must be the image, but for what a text cannot carry. The scan lists its
 // candidates once each in the order of their offsets, its counts agree with
 // its list and its status, and every game image it finds, taken out of the
 // file, is one that gamemap calls whole (or, when its first line holds
@@ -28,6 +29,7 @@
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "memory_file.h"
+#include "rebuild_check.h"
 #include "stream_check.h"
 #include "writer/output_sink.h"
 
@@ -258,6 +260,7 @@ void check_round_trip(const std::uint8_t* data, std::size_t size, const TableMap
         OutputSink out(converted), err(messages);
         if (run_conversion(2, argv.data(), out, err) != 0) invariant_broken("a whole image that does not convert");
     }
+    check_rebuild(g_image->path(), data, size, map, converted);
     g_text->assign(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size());
     const std::string& text = g_text->path();
     // A text whose bytes hold an engine marker where an engine puts one is

@@ -6,14 +6,17 @@
 #   fuzz/run.sh long SECONDS [JOBS] a long run of the targets in fork mode,
 #                                   JOBS workers in all (default: every core),
 #                                   a third of them for the conversion, a sixth
-#                                   for the text reader and the rest for
-#                                   gamemap, whose inputs cost a fifth as
-#                                   much; then merge what they found into
+#                                   each for the text reader and gamebuild's
+#                                   writer, and the rest for gamemap, whose
+#                                   inputs cost a fifth as much; then merge
+#                                   what they found into
 #                                   fuzz/found/
 #   fuzz/run.sh coverage            line and branch coverage of src/ reached by
 #                                   the kept inputs alone (llvm-cov report)
-# The targets are fuzz_conversion (gameconv), fuzz_gamemap (gamemap) and
-# fuzz_database_text (the reader of the database text). The kept inputs are
+# The targets are fuzz_conversion (gameconv), fuzz_gamemap (gamemap),
+# fuzz_database_text (the reader of the database text) and fuzz_gamebuild
+# (gamebuild's image writer, on texts, which shares the text reader's
+# workers in a long run). The kept inputs are
 # the recipe-made seeds in fuzz/corpus/ (for the text reader, the database
 # texts gameconv makes of them, as written and with CR LF line ends) and,
 # for each target, what earlier long runs found and merged, in
@@ -22,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-replay}
-targets=(conversion gamemap database_text)
+targets=(conversion gamemap database_text gamebuild)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
@@ -44,7 +47,7 @@ build() {  # build DIR CMAKE-OPTIONS...
   shift
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
     -DGAMECONV_TESTS=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text gameconv
+  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild gameconv
   # The text reader's seeds: the corpus converted, LF and CR LF.
   rm -rf "$dir/text-seeds"
   mkdir -p "$dir/text-seeds"
@@ -59,7 +62,7 @@ seeds_dir=build-fuzz
 kept() {  # the kept inputs of a target, one folder a line
   # gamemap maps texts too, so it starts from both kinds of seed.
   case "$1" in
-    database_text) echo "$seeds_dir/text-seeds" ;;
+    database_text|gamebuild) echo "$seeds_dir/text-seeds" ;;
     gamemap) echo fuzz/corpus; echo "$seeds_dir/text-seeds" ;;
     *) echo fuzz/corpus ;;
   esac
@@ -72,7 +75,7 @@ flags() {  # the libFuzzer flags of a target
 dict_of() {
   case "$1" in
     conversion) echo gameconv ;;
-    database_text) echo database_text ;;
+    database_text|gamebuild) echo database_text ;;
     *) echo gamemap ;;
   esac
 }
@@ -123,9 +126,9 @@ case "$mode" in
     text_workers=$(( workers / 6 > 0 ? workers / 6 : 1 ))
     for t in "${targets[@]}"; do
       forks=$conversion_workers
-      [ "$t" = database_text ] && forks=$text_workers
-      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers - text_workers > 0 ?
-                                      workers - conversion_workers - text_workers : 1 ))
+      [ "$t" = database_text ] || [ "$t" = gamebuild ] && forks=$text_workers
+      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers - 2 * text_workers > 0 ?
+                                      workers - conversion_workers - 2 * text_workers : 1 ))
       work="build-fuzz/long-$t"
       mkdir -p "$work"
       for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
@@ -168,13 +171,13 @@ case "$mode" in
     done
     llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
     objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap
-             -object build-coverage/fuzz/fuzz_database_text)
-    for scope in src/image src/writer src/database src; do
+             -object build-coverage/fuzz/fuzz_database_text -object build-coverage/fuzz/fuzz_gamebuild)
+    for scope in src/image src/writer src/database src/builder src; do
       echo "== $scope"
       llvm-cov report "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata "$scope"
     done
     llvm-cov show "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata -show-branches=count \
-      -format=text src/image src/writer src/database >build-coverage/lines.txt
+      -format=text src/image src/writer src/database src/builder >build-coverage/lines.txt
     echo "line by line: build-coverage/lines.txt"
     ;;
   *) echo "usage: $0 replay|fuzz [SECONDS]|long SECONDS [JOBS]|coverage" >&2; exit 2 ;;

@@ -36,10 +36,16 @@ const worker = await bundle(source('worker/worker.js'), [
   })),
 ]);
 const reader = await bundle(source('reader/reader.js'), []);
+const buildWorker = await bundle(source('worker/build_worker.js'), [
+  virtual('gameconv-module', async () => ({
+    contents: await readFile(modulePath, 'utf8'), loader: 'js', resolveDir: here,
+  })),
+]);
 const sourceOf = (name, text) =>
   virtual(name, () => ({ contents: `export default ${JSON.stringify(text)};`, loader: 'js' }));
 const script = await bundle(source('main.js'), [
   sourceOf('worker-source', worker), sourceOf('reader-source', reader),
+  sourceOf('build-worker-source', buildWorker),
 ]);
 
 const template = await readFile(source('page.html'), 'utf8');

@@ -96,7 +96,8 @@ public:
     // The first line end decides how the file's line ends read, if it comes
     // within kLineEndSeen bytes; the blocks up to it are kept meanwhile.
     Reader(ByteSource& source, TextListener* listener, std::size_t head_bytes)
-        : source_(source), listener_(listener), head_bytes_(head_bytes)
+        : source_(source), listener_(listener), head_bytes_(head_bytes),
+          everything_(listener && listener->takes_everything())
     {
         while (first_.size() < kLineEndSeen) {
             std::size_t count = 0;
@@ -154,6 +155,7 @@ private:
     bool number_in_range(const Place& place, std::int64_t& value, std::int64_t first_line);
     bool text(const Place& place, TextHead* head);
     void keep_head(const unsigned char* from, const unsigned char* to, std::string& head);
+    void hand_on(const unsigned char* from, const unsigned char* to);
     void expected(const char* what, const Place& place);
     void fail(std::int64_t line, std::string message);
 
@@ -174,6 +176,8 @@ private:
     bool first_handed_ = false;
     TextListener* listener_;
     std::size_t head_bytes_;
+    bool everything_;  // the listener is told of every number and text
+    bool piece_cr_ = false;  // a CR kept back from a piece, as pending_cr_ is from a head
     const unsigned char* block_ = nullptr;
     const unsigned char* p_ = nullptr;
     const unsigned char* end_ = nullptr;
@@ -267,6 +271,7 @@ bool Reader::number(const Place& place, std::int64_t& value)
         BlockRow& row = text_.blocks.back();
         if (row.first_line == 0) row.first_line = line;
         row.last_line = line;
+        if (everything_) listener_->number(place.block, value, line);
         return true;
     }
     if (next() != Next::number) {
@@ -276,6 +281,7 @@ bool Reader::number(const Place& place, std::int64_t& value)
     const std::int64_t first_line = line_;
     if (!number_in_range(place, value, first_line)) return false;
     mark_token(first_line);
+    if (everything_) listener_->number(place.block, value, first_line);
     return true;
 }
 
@@ -357,13 +363,52 @@ bool Reader::text(const Place& place, TextHead* head)
         line_ += count_lines(p_, stop, eol_);
         if (stop != p_) last_was_lf_ = stop[-1] == eol_;
         if (head) keep_head(p_, stop, head->head);
+        if (everything_) hand_on(p_, stop);
         p_ = stop;
         if (quote) break;
     }
     if (head && pending_cr_ && head->head.size() < head_bytes_) head->head += '\r';
+    if (everything_) {
+        if (piece_cr_) listener_->text_piece("\r", 1);
+        piece_cr_ = false;
+        listener_->text_end(place.block, first_line);
+    }
     take();
     mark_token(first_line);
     return true;
+}
+
+// A piece of a text for a listener that takes it whole, in the form the
+// heads have: in a CR LF file each CR LF as LF, in a CR file each CR.
+void Reader::hand_on(const unsigned char* from, const unsigned char* to)
+{
+    const auto piece = [&](const unsigned char* bytes, std::size_t size) {
+        if (size > 0) listener_->text_piece(reinterpret_cast<const char*>(bytes), size);
+    };
+    if (text_.cr) {
+        while (from != to) {
+            const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
+            const unsigned char* stop = cr ? static_cast<const unsigned char*>(cr) : to;
+            piece(from, static_cast<std::size_t>(stop - from));
+            if (!cr) break;
+            listener_->text_piece("\n", 1);
+            from = stop + 1;
+        }
+        return;
+    }
+    if (!text_.crlf) return piece(from, static_cast<std::size_t>(to - from));
+    while (from != to) {
+        if (piece_cr_) {
+            piece_cr_ = false;
+            if (*from != '\n') listener_->text_piece("\r", 1);
+        }
+        const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
+        const unsigned char* stop = cr ? static_cast<const unsigned char*>(cr) : to;
+        piece(from, static_cast<std::size_t>(stop - from));
+        if (!cr) break;
+        piece_cr_ = true;
+        from = stop + 1;
+    }
 }
 
 bool Reader::header()
@@ -426,6 +471,7 @@ bool Reader::actions()
             bad_value = value;
             bad_line = first_line;
         }
+        if (everything_) listener_->number(TextBlock::actions, value, first_line);
         if (++count == most + 1) surplus_line = first_line;
         if (last.size() == kExits + 1) last.erase(last.begin());
         last.emplace_back(value, first_line);

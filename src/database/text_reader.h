@@ -89,6 +89,15 @@ public:
     virtual ~TextListener() = default;
     virtual void room(std::int64_t number, const std::array<std::int64_t, 6>& exits, TextHead&& text) = 0;
     virtual void item(std::int64_t number, TextHead&& text, std::int64_t location) = 0;
+
+    // A listener that builds from the whole text (an image writer) is also
+    // told of every number of the blocks before the comments, with its line,
+    // and of every text whole: its bytes a piece at a time, in LF form as
+    // the heads are, then its end with the line it began on.
+    virtual bool takes_everything() const { return false; }
+    virtual void number(TextBlock, std::int64_t /*value*/, std::int64_t /*line*/) {}
+    virtual void text_piece(const char* /*bytes*/, std::size_t /*size*/) {}
+    virtual void text_end(TextBlock, std::int64_t /*first_line*/) {}
 };
 
 // listener may be null; head_bytes is how much of each room and item text it

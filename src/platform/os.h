@@ -49,6 +49,8 @@ File create_for_writing(const std::string& name);
 // Creates the file named for writing its bytes as they are, only when no
 // file of that name exists (errno EEXIST then): never over another file.
 File create_new_for_writing(const std::string& name);
+// The same, for reading back what was written as well.
+File create_new_for_updating(const std::string& name);
 bool close(File file);
 
 // Reads up to size bytes from offset on: the count read, 0 at or beyond the
@@ -62,6 +64,18 @@ bool write_text(File file, const char* data, std::size_t size);
 // Writes all of data byte for byte, with no text mode. False when any of it
 // failed.
 bool write_bytes(File file, const unsigned char* data, std::size_t size);
+// Writes all of data byte for byte at offset, wherever the file stands (a
+// file shorter than offset grows, with zero bytes between). False when any
+// of it failed.
+bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset);
+// Puts the file named from in the place of the one named to, replacing it
+// where there is one, in one step: a reader of to finds the old file or the
+// new, never part of one. Both names lie in one folder.
+bool rename_over(const std::string& from, const std::string& to);
+// Removes the file named.
+bool remove_file(const std::string& name);
+// Cuts the file, or lets it grow with zero bytes, to size bytes.
+bool set_size(File file, std::int64_t size);
 
 // Tells the system that the file will be read front to back, so that it
 // reads ahead. Only a hint: nothing changes where the system takes none.

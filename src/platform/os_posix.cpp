@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -43,6 +44,11 @@ File create_new_for_writing(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+File create_new_for_updating(const std::string& name)
+{
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;
@@ -55,6 +61,41 @@ std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::in
         got = ::pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     return got;
+}
+
+bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t done = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        offset += done;
+    }
+    return true;
+}
+
+bool rename_over(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& name)
+{
+    return ::unlink(name.c_str()) == 0;
+}
+
+bool set_size(File file, std::int64_t size)
+{
+    int done;
+    do {
+        done = ::ftruncate(static_cast<int>(file), static_cast<off_t>(size));
+    } while (done != 0 && errno == EINTR);
+    return done == 0;
 }
 
 void expect_reading_in_order(File file)

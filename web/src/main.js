@@ -20,6 +20,7 @@ import { failureWords } from './run_failure.js';
 import { summarise, stopSummary } from './several_files.js';
 import { clearSummary } from './summary_view.js';
 import { clearInside, holdsImagesInside, scanInside } from './images_inside.js';
+import { watchBuild } from './build_view.js';
 
 // The jobs of one lane run one after the other in a worker, the lanes side
 // by side (worker_client.js).
@@ -187,6 +188,7 @@ function jobsLeft() {
 
 function open(chosen) {
   file = chosen;
+  buildBase();
   results = {};
   dotWanted = null;
   showFile(file);
@@ -199,6 +201,7 @@ function closeImage() {
   if (run) run.cancel();
   run = null;
   file = null;
+  buildBase();
   for (const id of ['file', 'map', 'rooms', 'text', 'verbose', 'ending']) document.getElementById(id).hidden = true;
 }
 
@@ -216,6 +219,9 @@ watchChoice((chosen) => {
     });
   }
 });
+
+// "Build an image" builds on the image open here unless another is chosen.
+const buildBase = watchBuild(() => file);
 
 // data-workers-ready on the body once the first run's workers are ready;
 // Graphviz after them.

@@ -1,0 +1,369 @@
+#include "builder/image_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "builder/image_output.h"
+#include "image/header.h"
+#include "image/layout.h"
+#include "image/read_handle.h"
+
+namespace {
+
+constexpr int kActionValues = 8;
+constexpr int kExits = 6;
+constexpr std::int64_t kLargestWord = 65535;
+constexpr std::int64_t kLargestByte = 255;
+constexpr std::int64_t kSkipMarker = 3379;
+// The first handle writes nearly every byte; the second the nouns and the
+// held tables, a small part of most images.
+constexpr std::size_t kLargeBlock = 32 * 1024;
+constexpr std::size_t kSmallBlock = 4 * 1024;
+
+std::string decimal(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+// Engine 3 stores three records fewer than its text holds, engine 2 one.
+std::int64_t filler_records(int engine)
+{
+    return engine == 3 ? 3 : engine == 2 ? 1 : 0;
+}
+
+}  // namespace
+
+ImageWriter::ImageWriter(const BaseImage& base, ImageOutput& output, std::int64_t text_size)
+    : base_(base), output_(output), first_(output, kLargeBlock), second_(output, kSmallBlock), text_bytes_(text_size)
+{
+}
+
+void ImageWriter::fail(std::int64_t line, std::string message)
+{
+    if (faulted()) return;
+    fault_.line = line;
+    fault_.message = std::move(message);
+}
+
+int ImageWriter::write_error() const
+{
+    return first_.failed() ? first_.error() : second_.failed() ? second_.error() : move_error_;
+}
+
+void ImageWriter::open_table(const char* table, std::int64_t start)
+{
+    tables_.push_back({table, start, 0});
+}
+
+void ImageWriter::close_table(std::int64_t end)
+{
+    tables_.back().size = end - tables_.back().start;
+}
+
+void ImageWriter::number(TextBlock block, std::int64_t value, std::int64_t line)
+{
+    if (faulted()) return;
+    switch (block) {
+    case TextBlock::header:
+        if (header_read_ == kHeaderEntries) return;
+        header_lines_[static_cast<std::size_t>(header_read_)] = line;
+        image_.header[header_read_] = static_cast<std::int32_t>(value);
+        if (header_read_ > 0 && (value < 0 || value > kLargestWord))
+            return fail(line, "a header value of " + decimal(value) + ", where the image holds a word of 0 to 65535");
+        if (header_read_ == 0 && value != 0)
+            return fail(line, "a first header value of " + decimal(value) + ", which is 0 in every image");
+        if (base_.engine == 1 && value == kSkipMarker)
+            return fail(line, "a header value of 3379, which engine 1 reads as its skip marker");
+        if (++header_read_ == kHeaderEntries) begin();
+        return;
+    case TextBlock::actions: return action_value(value, line);
+    case TextBlock::rooms:
+    case TextBlock::items: return held_number(block, value, line);
+    default: return;
+    }
+}
+
+// An exit or an item location, written far on by the second handle and
+// moved to its place once the texts before its table have ended.
+void ImageWriter::held_number(TextBlock block, std::int64_t value, std::int64_t line)
+{
+    if (block == TextBlock::rooms) {
+        if (value < 0 || value > kLargestByte)
+            return fail(line, "an exit of " + decimal(value) + " (room " + decimal(exits_read_ / kExits) + ", exit " +
+                                  decimal(exits_read_ % kExits + 1) + "), where the image holds 0 to 255");
+        if (exits_read_ == 0) second_.seek(spill_ = image_.room_offset + text_bytes_);
+        if (exits_read_++ < kExits * (std::int64_t{image_.R} + 1)) second_.put(static_cast<unsigned char>(value));
+        return;
+    }
+    if (value < 0 || value > kLargestByte)
+        return fail(line, "an item location of " + decimal(value) + " (item " + decimal(locations_read_) +
+                              "), where the image holds 0 to 255");
+    if (locations_read_ > image_.I) return;
+    if (locations_read_ == 0) second_.seek(spill_ = items_at_ + text_bytes_);
+    second_.put(static_cast<unsigned char>(value));
+    if (++locations_read_ == std::int64_t{image_.I} + 1) {
+        open_table("item locations", first_.tell());
+        move_held(image_.I + 1, "item locations", line);
+        close_table(first_.tell());
+    }
+}
+
+// The held table's count bytes, from where the second handle put them to
+// where the first stands, which goes on after them.
+void ImageWriter::move_held(std::int64_t count, const char* table, std::int64_t line)
+{
+    const std::int64_t to = first_.tell();
+    // The text's own bytes for the texts and numbers before the table are
+    // at least as many as their image's: a text that grew while it was
+    // read could break that.
+    if (to + count > spill_) return fail(line, std::string("a text that grew while it was read, at the ") + table);
+    if (!first_.flush() || !second_.flush()) return;
+    unsigned char bytes[4096];
+    for (std::int64_t done = 0; done < count;) {
+        const std::size_t part = static_cast<std::size_t>(count - done < 4096 ? count - done : 4096);
+        if (output_.read_at(spill_ + done, bytes, part) != static_cast<std::int64_t>(part) ||
+            !output_.write_at(to + done, bytes, part)) {
+            if (move_error_ == 0) move_error_ = errno ? errno : EIO;
+            return;
+        }
+        done += static_cast<std::int64_t>(part);
+    }
+    first_.seek(to + count);
+}
+
+// The header is whole: the counts place the tables, and the prefix goes out
+// with the text's header words in it.
+void ImageWriter::begin()
+{
+    image_.engine = base_.engine;
+    image_.DATA_START = static_cast<std::int64_t>(base_.prefix.size());
+    image_.clay = base_.clay;
+    image_.header[12] = 0;
+    take_counts(image_);
+    if (image_.engine == 3 && image_.A < 2)
+        return fail(header_lines_[2], "an action count of " + decimal(image_.A) +
+                                          ", where engine 3, which stores A - 2 records, needs 2 or more");
+    if (base_.clay && image_.L != base_.L)
+        return fail(header_lines_[8], "a word length of " + decimal(image_.L) + ", where the base's pair 0, which "
+                                      "the text holds as AUTO and ANY, has the word length " + decimal(base_.L));
+    find_data(image_);
+    std::vector<unsigned char> prefix = base_.prefix;
+    for (int n = 1; n < kHeaderEntries; ++n) {
+        const std::size_t at = static_cast<std::size_t>(base_.header_at[static_cast<std::size_t>(n)]);
+        prefix[at] = static_cast<unsigned char>(image_.header[n] & 0xFF);
+        prefix[at + 1] = static_cast<unsigned char>(image_.header[n] >> 8);
+    }
+    first_.put(prefix.data(), prefix.size());
+    open_table("actions", image_.DATA_START);
+}
+
+void ImageWriter::action_value(std::int64_t value, std::int64_t line)
+{
+    if (header_read_ < kHeaderEntries) return;
+    const std::int64_t k = action_values_++;
+    const std::int64_t record = k / kActionValues;
+    const int slot = static_cast<int>(k % kActionValues);
+    const std::int64_t records = std::int64_t{image_.A} + 1;
+    // The reader takes 24 numbers for an action count below 2, as engine 3
+    // writes its fillers; every engine here holds 8 for each action.
+    if (record >= records)
+        return fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
+                              ", 8 for each of its A + 1 actions");
+    if (value < 0 || value > kLargestWord)
+        return fail(line, "an action value of " + decimal(value) + " (action " + decimal(record) + ", value " +
+                              decimal(slot + 1) + "), where the image holds a word of 0 to 65535");
+    const std::int64_t fillers = filler_records(image_.engine);
+    if (record >= records - fillers) {
+        if (value != 0)
+            return fail(line, "a value of " + decimal(value) + " in action " + decimal(record) + ", where engine " +
+                                  decimal(image_.engine) + " stores " + (fillers == 3 ? "A - 2" : "A") +
+                                  " records and the text's last " + (fillers == 3 ? "three are fillers" : "is a filler") +
+                                  ", all 0");
+        return;
+    }
+    if (image_.engine != 2) return first_.put_word(static_cast<unsigned>(value));
+    record_[static_cast<std::size_t>(slot)] = static_cast<std::uint16_t>(value);
+    if (slot == kActionValues - 1) {
+        unsigned char packed[kLongestPacked];
+        first_.put(packed, pack_action(record_, packed));
+    }
+}
+
+// The vocabulary begins: the action table has ended, so engine 2's tables
+// after it can be placed.
+void ImageWriter::end_actions()
+{
+    if (image_.engine == 2) place_tables(image_, first_.tell());
+    close_table(first_.tell());
+    first_.seek(image_.verb_offset);
+    second_.seek(image_.noun_offset);
+    open_table("verbs", image_.verb_offset);
+    open_table("nouns", image_.noun_offset);
+}
+
+void ImageWriter::begin_text()
+{
+    if (in_text_) return;
+    in_text_ = true;
+    text_size_ = 0;
+    zero_in_text_ = false;
+    pair0_.clear();
+    const std::int64_t words = 2 * (std::int64_t{image_.W} + 1);
+    if (words_read_ < words) {
+        if (words_read_ == 0) end_actions();
+        text_ = words_read_ % 2 == 0 ? Text::verb : Text::noun;
+    } else if (rooms_read_ <= image_.R) {
+        if (rooms_read_ == 0) {
+            tables_[tables_.size() - 2].size = image_.noun_offset - image_.verb_offset;
+            close_table(image_.room_offset);
+            first_.seek(image_.room_offset);
+            open_table("room texts", image_.room_offset);
+        }
+        text_ = Text::room;
+    } else if (messages_read_ <= image_.M) {
+        text_ = Text::message;
+    } else if (items_read_ <= image_.I) {
+        if (items_read_ == 0) {
+            close_table(first_.tell());
+            items_at_ = first_.tell();
+            open_table("item texts", items_at_);
+        }
+        text_ = Text::item;
+    } else {
+        text_ = Text::comment;
+    }
+}
+
+void ImageWriter::text_piece(const char* bytes, std::size_t size)
+{
+    if (faulted() || header_read_ < kHeaderEntries) return;
+    begin_text();
+    if (text_ == Text::comment) return;
+    if (std::memchr(bytes, '\0', size)) zero_in_text_ = true;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes);
+    if (text_ == Text::verb || text_ == Text::noun) {
+        if (base_.clay && words_read_ < 2) {
+            if (pair0_.size() < 8) pair0_.append(bytes, size < 8 ? size : 8);
+        } else {
+            const std::int64_t entry = std::int64_t{image_.L} + 1;
+            const std::int64_t room = entry > text_size_ ? entry - text_size_ : 0;
+            const std::size_t part = static_cast<std::int64_t>(size) < room ? size : static_cast<std::size_t>(room);
+            (text_ == Text::verb ? first_ : second_).put(from, part);
+        }
+        text_size_ += static_cast<std::int64_t>(size);
+        return;
+    }
+    // The text rule backwards: a grave accent stands for a double quote.
+    const unsigned char* end = from + size;
+    while (from != end) {
+        const void* grave = std::memchr(from, '`', static_cast<std::size_t>(end - from));
+        const unsigned char* stop = grave ? static_cast<const unsigned char*>(grave) : end;
+        first_.put(from, static_cast<std::size_t>(stop - from));
+        if (!grave) break;
+        first_.put('"');
+        from = stop + 1;
+    }
+    text_size_ += static_cast<std::int64_t>(size);
+}
+
+void ImageWriter::text_end(TextBlock block, std::int64_t first_line)
+{
+    if (faulted() || header_read_ < kHeaderEntries) return;
+    begin_text();
+    in_text_ = false;
+    if (text_ == Text::comment) return;
+    const std::string place = std::string("the ") + (block == TextBlock::vocabulary ? "vocabulary" : block_name(block));
+    if (zero_in_text_) return fail(first_line, "a zero byte inside a text of " + place + ", where the image ends its texts");
+    end_entry(first_line);
+}
+
+// The text has ended: its entry is whole.
+void ImageWriter::end_entry(std::int64_t line)
+{
+    switch (text_) {
+    case Text::verb:
+    case Text::noun: {
+        const bool verb = text_ == Text::verb;
+        const std::int64_t pair = words_read_++ / 2;
+        WriteHandle& handle = verb ? first_ : second_;
+        if (base_.clay && pair == 0) {
+            if (pair0_ != (verb ? "AUTO" : "ANY"))
+                return fail(line, std::string("a ") + (verb ? "verb" : "noun") + " other than " +
+                                      (verb ? "AUTO" : "ANY") + " in pair 0, which the base's skip marker holds");
+            const auto& stored = verb ? base_.verb0 : base_.noun0;
+            return handle.put(stored.data(), stored.size());
+        }
+        const std::int64_t entry = std::int64_t{image_.L} + 1;
+        if (text_size_ > entry)
+            return fail(line, std::string("a ") + (verb ? "verb" : "noun") + " of " + decimal(text_size_) +
+                                  " bytes in pair " + decimal(pair) + ", where an entry holds " + decimal(entry));
+        return handle.put_zeros(entry - text_size_);
+    }
+    case Text::room:
+        first_.put(0);
+        if (++rooms_read_ == std::int64_t{image_.R} + 1) {
+            close_table(first_.tell());
+            open_table("exits", first_.tell());
+            move_held(kExits * (std::int64_t{image_.R} + 1), "exits", line);
+            close_table(first_.tell());
+            open_table("messages", first_.tell());
+        }
+        return;
+    case Text::message:
+        first_.put(0);
+        ++messages_read_;
+        return;
+    case Text::item:
+        first_.put(0);
+        if (++items_read_ == std::int64_t{image_.I} + 1) close_table(first_.tell());
+        return;
+    case Text::comment: return;
+    }
+}
+
+bool ImageWriter::end_text(const DatabaseText& text)
+{
+    if (faulted()) return false;
+    if (!text.whole()) {
+        fault_ = text.fault;
+        return false;
+    }
+    return true;
+}
+
+bool ImageWriter::finish()
+{
+    if (base_.tail_size > 0) {
+        open_table("after the tables", first_.tell());
+        ReadHandle file;
+        if (!file.open(base_.name)) {
+            base_problem_ = std::strerror(errno);
+            return false;
+        }
+        file.seek(base_.tail_start);
+        for (std::int64_t left = base_.tail_size; left > 0;) {
+            std::size_t count = 0;
+            const unsigned char* bytes = file.peek(count);
+            if (count == 0) {
+                base_problem_ = file.read_failed() ? std::strerror(file.read_error())
+                                                   : "the image is shorter than when it was first read";
+                return false;
+            }
+            const std::size_t part = static_cast<std::int64_t>(count) < left ? count : static_cast<std::size_t>(left);
+            first_.put(bytes, part);
+            file.advance(part);
+            left -= static_cast<std::int64_t>(part);
+        }
+        close_table(first_.tell());
+    }
+    size_ = first_.tell();
+    const bool first_whole = first_.flush();
+    const bool second_whole = second_.flush();
+    if (!first_whole || !second_whole || move_error_ != 0) return false;
+    // What the second handle held far on may lie beyond the image's end.
+    if (!output_.set_size(size_)) {
+        move_error_ = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}

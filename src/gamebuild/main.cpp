@@ -1,0 +1,11 @@
+#include "gamebuild/driver.h"
+#include "platform/os.h"
+#include "writer/output_sink.h"
+
+int main(int argc, char** argv)
+{
+    os::Arguments arguments(argc, argv);
+    OutputSink standard_output(os::standard_output(), false);
+    OutputSink standard_error(os::standard_error(), false);
+    return run_gamebuild(arguments.count(), arguments.vector(), standard_output, standard_error);
+}

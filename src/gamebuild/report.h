@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+struct BaseImage;
+class ImageWriter;
+
+// -v's lines: the counts, each table's offset and size, and the new image's
+// size against the base's.
+std::string build_report(const ImageWriter& writer, const BaseImage& base, const std::string& base_name,
+                         const std::string& output);

@@ -1,0 +1,408 @@
+// gamebuild, black-box: what a build writes, what -v shows, how a text that
+// does not build is named at its line, and the files a build never writes
+// over or leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "image_builder.h"
+#include "program_runner.h"
+#include "sample_games.h"
+
+namespace {
+
+using testing_support::case_name;
+using testing_support::RunResult;
+using testing_support::run_gameconv;
+using testing_support::run_program;
+using testing_support::ScratchDir;
+
+RunResult run_gamebuild(const std::vector<std::string>& argv, const ScratchDir& dir)
+{
+    return run_program(GAMEBUILD_BINARY, argv, dir);
+}
+
+// The worked example's text with line k (from 1) replaced by line.
+std::string with_line(int k, const std::string& line)
+{
+    std::istringstream in(samples::worked_example_text);
+    std::string text, each;
+    for (int n = 1; std::getline(in, each); ++n) text += (n == k ? line : each) + "\n";
+    return text;
+}
+
+std::string first_lines(const std::string& text, int lines)
+{
+    std::size_t at = 0;
+    for (int k = 0; k < lines; ++k) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+}
+
+// Nothing but the files the test put there.
+std::vector<std::string> files_in(const ScratchDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
+{
+    const std::string worked = samples::worked_example_text;
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::vector<std::string> engine;  // the build's base
+        std::string err;
+    } cases[] = {
+        {"a text that ends inside the rooms", first_lines(worked, 38), {"-b", "base.gam"},
+         "game.txt:38: expected a number in the room block (room 1 of 2, exit 5), found the end of the file\n"},
+        {"an exit of 300", with_line(38, " 300 "), {"-b", "base.gam"},
+         "game.txt:38: an exit of 300 (room 1, exit 4), where the image holds 0 to 255\n"},
+        {"an item location of 256", with_line(47, "\"Small bell\" 256 "), {"-b", "base.gam"},
+         "game.txt:47: an item location of 256 (item 1), where the image holds 0 to 255\n"},
+        {"an action value of 70000", with_line(19, " 70000 "), {"-b", "base.gam"},
+         "game.txt:19: an action value of 70000 (action 0, value 6), where the image holds a word of 0 to 65535\n"},
+        {"a negative action value", with_line(14, " -1 "), {"-b", "base.gam"},
+         "game.txt:14: an action value of -1 (action 0, value 1), where the image holds a word of 0 to 65535\n"},
+        {"a verb longer than L + 1 bytes", with_line(25, "\"RINGS\""), {"-b", "base.gam"},
+         "game.txt:25: a verb of 5 bytes in pair 1, where an entry holds 4\n"},
+        {"a header word of 65536", with_line(6, " 65536 "), {"-b", "base.gam"},
+         "game.txt:6: a header value of 65536, where the image holds a word of 0 to 65535\n"},
+        {"a first header value other than 0", with_line(1, " 1 "), {"-b", "base.gam"},
+         "game.txt:1: a first header value of 1, which is 0 in every image\n"},
+        {"3379 in an engine-1 header", with_line(10, " 3379 "), {"--engine", "1"},
+         "game.txt:10: a header value of 3379, which engine 1 reads as its skip marker\n"},
+        {"engine 3 with an action count below 2", worked, {"--engine", "3"},
+         "game.txt:3: an action count of 0, where engine 3, which stores A - 2 records, needs 2 or more\n"},
+        {"engine 2 whose last record is not its filler", worked, {"--engine", "2"},
+         "game.txt:14: a value of 150 in action 0, where engine 2 stores A records and the text's last is a "
+         "filler, all 0\n"},
+        {"a zero byte inside a message", with_line(44, std::string("\"The\0bell\"", 10)), {"-b", "base.gam"},
+         "game.txt:44: a zero byte inside a text of the messages, where the image ends its texts\n"},
+        {"24 action values for an engine that holds 16",
+         [&] {
+             std::string text = with_line(3, " 1 ");
+             std::string fillers;
+             for (int k = 0; k < 24; ++k) fillers += " 0\n";
+             text.replace(text.find(" 150 "), std::string(" 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n").size(),
+                          fillers);
+             return text + "\"\"\n\n";
+         }(),
+         {"--engine", "0"}, "game.txt:30: a value beyond the action block's 16, 8 for each of its A + 1 actions\n"},
+        {"a word where a text belongs", with_line(23, "GO"), {"-b", "base.gam"},
+         "game.txt:23: expected a text in the vocabulary block (pair 0 of 2, the verb)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        dir.write("base.gam", image::build_image(samples::worked_example()));
+        dir.write("game.txt", c.text);
+        std::vector<std::string> argv = {"gamebuild", "game.txt"};
+        argv.insert(argv.end(), c.engine.begin(), c.engine.end());
+        argv.insert(argv.end(), {"-o", "new.gam"});
+        const RunResult result = run_gamebuild(argv, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"base.gam", "game.txt"}));
+    }
+}
+
+TEST(Gamebuild, WhatTheBaseGivesAndABareImage)
+{
+    ScratchDir dir;
+    image::Game game = samples::worked_example();
+    game.trailing = "after";
+    const std::string base = image::build_image(game);
+    dir.write("base.gam", base);
+    dir.write("game.txt", with_line(41, "\"A sign says `GO HOME`\""));
+    struct Case {
+        const char* shows;
+        std::vector<std::string> source;
+        std::string image;
+    } cases[] = {
+        {"the base's own bytes and what follows its tables, the text's tables between",
+         {"-b", "base.gam"},
+         [&] {
+             std::string mended = base;
+             const std::size_t at = mended.find("AWAY");
+             mended.replace(at, 4, "HOME");
+             return mended;
+         }()},
+        {"a bare image: zero bytes, the marker, nothing after the tables",
+         {"--engine", "0"},
+         [&] {
+             image::Game bare = samples::worked_example();
+             bare.rooms[1].text = "A sign says \"GO HOME\"";
+             return image::build_image(bare);
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        std::filesystem::remove(dir.file("new.gam"));
+        std::vector<std::string> argv = {"gamebuild", "game.txt"};
+        argv.insert(argv.end(), c.source.begin(), c.source.end());
+        argv.insert(argv.end(), {"-o", "new.gam"});
+        const RunResult result = run_gamebuild(argv, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_EQ(dir.read("new.gam"), c.image);
+    }
+}
+
+// The files a build may not write: the text and the base whatever name
+// reaches them, another existing file only with -f.
+TEST(Gamebuild, WritesOverNoTextNoBaseAndNoFileWithoutForce)
+{
+    const std::string base = image::build_image(samples::worked_example());
+    struct Case {
+        const char* shows;
+        std::vector<std::string> argv;
+        int status;
+        std::string err;
+        std::string new_image;  // what new.gam holds afterwards
+    } cases[] = {
+        {"an existing image without -f", {"gamebuild", "game.txt", "-b", "base.gam", "-o", "new.gam"}, 1,
+         "gamebuild: new.gam: exists; -f writes over it\n", "old"},
+        {"an existing image with -f", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "new.gam"}, 0, "",
+         base},
+        {"the base by its name", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "base.gam"}, 1,
+         "gamebuild: base.gam: is the base, which gamebuild never writes over\n", "old"},
+        {"the base by another name", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "./sub/../base.gam"},
+         1, "gamebuild: ./sub/../base.gam: is the base, which gamebuild never writes over\n", "old"},
+        {"the text by another name", {"gamebuild", "-f", "game.txt", "--engine", "0", "-o", "sub/../game.txt"}, 1,
+         "gamebuild: sub/../game.txt: is the text, which gamebuild never writes over\n", "old"},
+        {"a text that fails leaves the old image with -f",
+         {"gamebuild", "-f", "bad.txt", "-b", "base.gam", "-o", "new.gam"}, 1,
+         "bad.txt:14: an action value of 70000 (action 0, value 1), where the image holds a word of 0 to 65535\n",
+         "old"},
+        {"a base that is no game image", {"gamebuild", "-f", "game.txt", "-b", "game.txt", "-o", "new.gam"}, 1,
+         "gamebuild: game.txt: not a game image of engines 0 to 3\n", "old"},
+        {"a base that cannot be opened", {"gamebuild", "-f", "game.txt", "-b", "none.gam", "-o", "new.gam"}, 1,
+         "gamebuild: none.gam: No such file or directory\n", "old"},
+        {"a text that cannot be opened", {"gamebuild", "-f", "none.txt", "-b", "base.gam", "-o", "new.gam"}, 1,
+         "gamebuild: none.txt: No such file or directory\n", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        dir.write("base.gam", base);
+        dir.write("game.txt", samples::worked_example_text);
+        dir.write("bad.txt", with_line(14, " 70000 "));
+        dir.write("new.gam", "old");
+        const RunResult result = run_gamebuild(c.argv, dir);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(dir.read("new.gam"), c.new_image);
+        EXPECT_EQ(dir.read("base.gam"), base);
+        EXPECT_EQ(dir.read("game.txt"), samples::worked_example_text);
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"bad.txt", "base.gam", "game.txt", "new.gam", "sub"}));
+    }
+}
+
+TEST(Gamebuild, VerboseShowsTheCountsTheTablesAndTheSize)
+{
+    ScratchDir dir;
+    image::Game game = samples::worked_example();
+    game.trailing = "after";
+    dir.write("base.gam", image::build_image(game));
+    dir.write("game.txt", with_line(47, "\"Small brass bell\" 0 "));
+    const RunResult result = run_gamebuild({"gamebuild", "-v", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "engine 0 (Velmoran), base base.gam\n"
+              "items 1, actions 0, words 1, rooms 1, word length 3, messages 1\n"
+              "table                  offset        size\n"
+              "before the data             0        5607\n"
+              "actions                  5607          16\n"
+              "verbs                    5623           8\n"
+              "nouns                    5631           8\n"
+              "room texts               5639          23\n"
+              "exits                    5662          12\n"
+              "messages                 5674          16\n"
+              "item texts               5690          26\n"
+              "item locations           5716           2\n"
+              "after the tables         5718           5\n"
+              "new.gam: 5723 bytes, 6 more than the base's 5717\n");
+    EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, dir.read("game.txt"));
+}
+
+TEST(Gamebuild, CommandLines)
+{
+    const std::string usage = "Usage: gamebuild [-v] [-f] TEXT -b BASE -o NEW\n";
+    struct Case {
+        const char* shows;
+        std::vector<std::string> argv;
+        int status;
+        std::string err_begins;
+    } cases[] = {
+        {"no text", {"gamebuild", "-b", "base.gam", "-o", "new.gam"}, 2, "gamebuild: no TEXT named\n" + usage},
+        {"two texts", {"gamebuild", "a", "b", "--engine", "0", "-o", "new.gam"}, 2,
+         "gamebuild: one TEXT only: 'b'\n" + usage},
+        {"no base and no engine", {"gamebuild", "game.txt", "-o", "new.gam"}, 2,
+         "gamebuild: either -b BASE or --engine N\n" + usage},
+        {"a base and an engine", {"gamebuild", "game.txt", "-b", "b.gam", "--engine", "1", "-o", "new.gam"}, 2,
+         "gamebuild: either -b BASE or --engine N\n" + usage},
+        {"engine 4", {"gamebuild", "game.txt", "--engine", "4", "-o", "new.gam"}, 2,
+         "gamebuild: --engine wants 0, 1, 2 or 3: '4'\n" + usage},
+        {"no output", {"gamebuild", "game.txt", "--engine", "0"}, 2, "gamebuild: no -o NEW named\n" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        const RunResult result = run_gamebuild(c.argv, dir);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err.substr(0, c.err_begins.size()), c.err_begins);
+        EXPECT_TRUE(files_in(dir).empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An engine-1 base whose header holds the skip marker: pair 0 is AUTO and
+// ANY in its text, and the base's own bytes in the image.
+TEST(Gamebuild, PairZeroUnderTheSkipMarkerComesFromTheBase)
+{
+    image::Game game = samples::with(samples::worked_example(), [](image::Game& g) {
+        g.engine = 1;
+        g.skip_markers = {1};
+        g.words[0] = {"XY", "Z"};
+    });
+    const std::string base = image::build_image(game);
+    ScratchDir dir;
+    dir.write("base.gam", base);
+    ASSERT_EQ(run_gameconv({"gameconv", "base.gam", "game.txt"}, dir).status, 0);
+    const std::string text = dir.read("game.txt");
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string mended = text;
+        mended.replace(mended.find(from), from.size(), to);
+        return mended;
+    };
+    struct Case {
+        const char* shows;
+        std::string text;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"AUTO and ANY give the base's bytes", text, 0, ""},
+        {"another verb in pair 0", changed("\"AUTO\"", "\"GO\""), 1,
+         "game.txt:23: a verb other than AUTO in pair 0, which the base's skip marker holds\n"},
+        {"another word length", changed(" 3 \n 20 ", " 4 \n 20 "), 1,
+         "game.txt:9: a word length of 4, where the base's pair 0, which the text holds as AUTO and ANY, has the "
+         "word length 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        dir.write("game.txt", c.text);
+        std::filesystem::remove(dir.file("new.gam"));
+        const RunResult result = run_gamebuild({"gamebuild", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        if (c.status == 0) {
+            EXPECT_EQ(dir.read("new.gam"), base);
+        }
+        EXPECT_EQ(dir.exists("new.gam"), c.status == 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string replaced_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Engine 2's packed actions at their shortest: each group's count covers
+// its words up to the last that is not 0, and the filler is not stored.
+TEST(Gamebuild, EngineTwoPacksEachActionAtItsShortest)
+{
+    struct Case {
+        const char* shows;
+        std::vector<int> values;  // one action record
+        std::string packed;
+    } cases[] = {
+        {"the worked record, empty slots inside the first group",
+         {298, 5, 16, 256, 0, 0, 150, 1},
+         std::string("\x2A\x01\x43\x05\x00\x10\x00\x00\x01\x96\x00\x01\x00", 13)},
+        {"a leading word alone", {7, 0, 0, 0, 0, 0, 0, 0}, std::string("\x07\x00\x00", 3)},
+        {"zero words before the last of each group", {1, 0, 0, 3, 0, 0, 0, 2},
+         std::string("\x01\x00\x43\x00\x00\x00\x00\x03\x00\x00\x00\x02\x00", 13)},
+        {"every slot full", {1, 2, 3, 4, 5, 6, 7, 8},
+         std::string("\x01\x00\x45\x02\x00\x03\x00\x04\x00\x05\x00\x06\x00\x07\x00\x08\x00", 17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        std::string actions;
+        for (int value : c.values) actions += " " + std::to_string(value) + " \n";
+        for (int k = 0; k < 8; ++k) actions += " 0\n";
+        std::string text = with_line(3, " 1 ");
+        text.replace(text.find(" 150 "), std::string(" 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n").size(), actions);
+        text.replace(text.size() - 4, 4, "\"\"\n\"\"\n\n");  // a comment for the second action
+        ScratchDir dir;
+        dir.write("game.txt", text);
+        const RunResult result = run_gamebuild({"gamebuild", "game.txt", "--engine", "2", "-o", "new.gam"}, dir);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string image = dir.read("new.gam");
+        const std::size_t data = image::offsets_of(2).data;
+        EXPECT_EQ(image.substr(data, c.packed.size()), c.packed);
+        // The verbs follow at once.
+        EXPECT_EQ(image.substr(data + c.packed.size(), 4), std::string("GO\0\0", 4));
+        EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, text);
+    }
+}
+
+// A text as Windows writes it, CR LF line ends, builds the same image.
+TEST(Gamebuild, ACrLfTextBuildsTheSameImage)
+{
+    ScratchDir dir;
+    image::Game game = samples::worked_example();
+    game.rooms[1].text = "Two\r\nlines";
+    const std::string base = image::build_image(game);
+    dir.write("base.gam", base);
+    ASSERT_EQ(run_gameconv({"gameconv", "base.gam", "lf.txt"}, dir).status, 0);
+    dir.write("crlf.txt", replaced_all(dir.read("lf.txt"), "\n", "\r\n"));
+    for (const char* text : {"lf.txt", "crlf.txt"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(dir.file("new.gam"));
+        const RunResult result = run_gamebuild({"gamebuild", text, "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.read("new.gam"), base);
+    }
+}
+
+// A text saved with CR line ends or after a UTF-8 byte order mark builds the
+// image its plain form builds, a line end inside a text included.
+TEST(Gamebuild, ATextAsPeopleSaveItBuildsTheSameImage)
+{
+    ScratchDir dir;
+    image::Game game = samples::worked_example();
+    game.rooms[1].text = "Two\nlines";
+    const std::string base = image::build_image(game);
+    dir.write("base.gam", base);
+    ASSERT_EQ(run_gameconv({"gameconv", "base.gam", "lf.txt"}, dir).status, 0);
+    const std::string lf = dir.read("lf.txt");
+    dir.write("cr.txt", replaced_all(lf, "\n", "\r"));
+    dir.write("mark.txt", "\xEF\xBB\xBF" + lf);
+    dir.write("mark-crlf.txt", "\xEF\xBB\xBF" + replaced_all(lf, "\n", "\r\n"));
+    for (const char* text : {"cr.txt", "mark.txt", "mark-crlf.txt"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(dir.file("new.gam"));
+        const RunResult result = run_gamebuild({"gamebuild", text, "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(dir.read("new.gam"), base);
+    }
+}
+
+}  // namespace
