@@ -90,7 +90,8 @@ command -v cmake >/dev/null || need "the build" cmake
 command -v make >/dev/null || need "the build" make
 command -v g++ >/dev/null || need "the build" g++
 case "$what" in
-  test|sanitize)
+  # The screenshot is drawn by a page test, built with the tests.
+  test|sanitize|screenshot)
     [ -e /usr/include/gtest/gtest.h ] || need "the tests" libgtest-dev
     [ -e /usr/include/nlohmann/json.hpp ] || need "the tests" nlohmann-json3-dev
     command -v dot >/dev/null || need "the tests" graphviz
@@ -269,7 +270,7 @@ case "$what" in
   test|screenshot) built="gameconv, gamemap and the tests" ;;
   *) built="gameconv and gamemap" ;;
 esac
-step build "building $built in $dir/" programs
+step "$dir" "building $built in $dir/" programs
 
 case "$what" in
   example)
