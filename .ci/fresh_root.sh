@@ -174,11 +174,15 @@ for command in "${commands[@]}"; do
   n=$((n + 1))
   say "$command"
   start=$SECONDS
+  # In the background, so that a signal to this script is handled at once
+  # (bash waits for a command in the foreground before its trap); the trap
+  # ends what runs in the root.
   set +e
-  "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
+  ("${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
     TERM="${TERM:-dumb}" LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c 'cd /root/gameconv && eval "$1"' sh "$command" 2>&1 | tee "$logs/$n.log"
-  status=${PIPESTATUS[0]}
+    bash -c 'cd /root/gameconv && eval "$1"' sh "$command" 2>&1 | tee "$logs/$n.log") &
+  wait $!
+  status=$?
   set -e
   time=$((SECONDS - start))
   if [ "$status" -eq 0 ]; then
