@@ -21,81 +21,147 @@
 #                        the example and the documents
 #   ./build.sh clang     build with clang and libc++ in build-clang/ and run
 #                        the native tests
+#   -v (or VERBOSE=1) before or after the command: every tool's own output
+#   on the terminal; without it each step is one line and its output goes to
+#   a log in build/logs/, whose last lines are shown when the step fails.
 set -euo pipefail
 cd "$(dirname "$0")"
+verbose=0
+[ "${VERBOSE:-0}" = 0 ] || verbose=1
+args=()
+for arg in "$@"; do
+  case "$arg" in
+    -v|--verbose) verbose=1 ;;
+    *) args+=("$arg") ;;
+  esac
+done
+set -- ${args[@]+"${args[@]}"}
 what=${1:-}
 case "$what" in
   example|test|sanitize|bench|package|svg|web|screenshot|windows|clang) ;;
-  *) echo "usage: $0 example|test|sanitize|bench [--quick]|package|svg|web|screenshot|windows|clang" >&2; exit 2 ;;
+  *) echo "usage: $0 [-v] example|test|sanitize|bench [--quick]|package|svg|web|screenshot|windows|clang" >&2; exit 2 ;;
 esac
 
-# Install what is missing, from Debian's packages.
+logs=build/logs
+# step LOG WHAT COMMAND...: one line that says WHAT the step does and how
+# long it took, the command's output in build/logs/LOG.log (on the terminal
+# with -v). A step that fails shows the log's last lines and stops the build.
+step() {
+  local log=$logs/$1.log what=$2 start=$SECONDS status
+  shift 2
+  mkdir -p "$logs"
+  if [ "$verbose" = 1 ]; then
+    echo "$what"
+    "$@"
+    return
+  fi
+  printf '%s ... ' "$what"
+  # Not in a condition, where the command's own steps would not stop at
+  # their first failure.
+  set +e
+  (set -e; "$@") >"$log" 2>&1
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
+    echo "done in $((SECONDS - start)) s ($log)"
+    return
+  fi
+  echo "FAILED ($((SECONDS - start)) s), the last lines of $log:"
+  tail -n 40 "$log" | sed 's/^/    /'
+  exit "$status"
+}
+
+# Install what is missing, from Debian's packages: need WHY PACKAGE.
 missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v make >/dev/null || missing+=(make)
-command -v g++ >/dev/null || missing+=(g++)
+reasons=()
+need() {
+  local why=$1 package=$2 i
+  case " ${missing[*]-} " in *" $package "*) return ;; esac
+  missing+=("$package")
+  for i in "${!reasons[@]}"; do
+    if [ "${reasons[$i]%%: *}" = "$why" ]; then
+      reasons[$i]+=" $package"
+      return
+    fi
+  done
+  reasons+=("$why: $package")
+}
+command -v cmake >/dev/null || need "the build" cmake
+command -v make >/dev/null || need "the build" make
+command -v g++ >/dev/null || need "the build" g++
 case "$what" in
-  test|sanitize)
-    [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-    [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
-    command -v dot >/dev/null || missing+=(graphviz)
+  # The screenshot is drawn by a page test, built with the tests.
+  test|sanitize|screenshot)
+    [ -e /usr/include/gtest/gtest.h ] || need "the tests" libgtest-dev
+    [ -e /usr/include/nlohmann/json.hpp ] || need "the tests" nlohmann-json3-dev
+    command -v dot >/dev/null || need "the tests" graphviz
     # An XML parser for the SVG that Graphviz draws from the room graph.
-    command -v xmllint >/dev/null || missing+=(libxml2-utils)
-    command -v file >/dev/null || missing+=(file)
+    command -v xmllint >/dev/null || need "the tests" libxml2-utils
+    command -v file >/dev/null || need "the tests" file
     # The README's pipeline over many runs, which a test tries.
-    command -v parallel >/dev/null || missing+=(parallel)
-    command -v jq >/dev/null || missing+=(jq)
+    command -v parallel >/dev/null || need "the tests" parallel
+    command -v jq >/dev/null || need "the tests" jq
     ;;
-  bench) command -v strace >/dev/null || missing+=(strace) ;;
+  bench) command -v strace >/dev/null || need "the benchmark" strace ;;
   package)
-    command -v mandoc >/dev/null || missing+=(mandoc)
-    command -v file >/dev/null || missing+=(file)
-    command -v lintian >/dev/null || missing+=(lintian)
+    command -v mandoc >/dev/null || need "the package" mandoc
+    command -v file >/dev/null || need "the package" file
+    command -v lintian >/dev/null || need "the package" lintian
     ;;
-  svg) command -v dot >/dev/null || missing+=(graphviz) ;;
+  svg) command -v dot >/dev/null || need "the drawing" graphviz ;;
   clang)
-    command -v clang++ >/dev/null || missing+=(clang)
+    command -v clang++ >/dev/null || need "the clang build" clang
     [ -e /usr/include/c++/v1/vector ] || [ -n "$(ls /usr/lib/llvm-*/include/c++/v1/vector 2>/dev/null)" ] ||
-      missing+=(libc++-dev libc++abi-dev)
-    [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-    [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
-    command -v dot >/dev/null || missing+=(graphviz)
-    command -v xmllint >/dev/null || missing+=(libxml2-utils)
-    command -v file >/dev/null || missing+=(file)
+      { need "the clang build" libc++-dev; need "the clang build" libc++abi-dev; }
+    [ -e /usr/src/googletest/CMakeLists.txt ] || need "the clang build" googletest
+    [ -e /usr/include/nlohmann/json.hpp ] || need "the clang build" nlohmann-json3-dev
+    command -v dot >/dev/null || need "the clang build" graphviz
+    command -v xmllint >/dev/null || need "the clang build" libxml2-utils
+    command -v file >/dev/null || need "the clang build" file
     ;;
 esac
 # The presets build with Ninja, in parallel.
 case "$what" in
-  test|sanitize|windows) command -v ninja >/dev/null || missing+=(ninja-build) ;;
+  test|sanitize|windows) command -v ninja >/dev/null || need "the presets" ninja-build ;;
 esac
-# The Windows programs, and for the tests Wine to run them.
+# The Windows programs, and for the tests Wine to run them; their zip's
+# manual pages (mandoc) and documents (cmark-gfm) as HTML.
 case "$what" in
   test|windows)
-    command -v x86_64-w64-mingw32-g++ >/dev/null || missing+=(mingw-w64)
-    command -v wine >/dev/null || missing+=(wine)
-    command -v zip >/dev/null || missing+=(zip)
-    command -v mandoc >/dev/null || missing+=(mandoc)
+    command -v x86_64-w64-mingw32-g++ >/dev/null || need "the Windows programs" mingw-w64
+    command -v wine >/dev/null || need "the Windows programs" wine
+    command -v zip >/dev/null || need "the Windows programs" zip
+    command -v mandoc >/dev/null || need "the Windows programs" mandoc
+    command -v cmark-gfm >/dev/null || need "the Windows programs" cmark-gfm
     ;;
 esac
 # The page and its browser tests: Emscripten, node and npm, and a browser
 # for the tests and the benchmark.
 case "$what" in
   web|screenshot|test|bench|windows)
-    command -v emcc >/dev/null || missing+=(emscripten)
-    command -v node >/dev/null || missing+=(nodejs)
-    command -v npm >/dev/null || missing+=(npm)
+    command -v emcc >/dev/null || need "the page" emscripten
+    command -v node >/dev/null || need "the page" nodejs
+    command -v npm >/dev/null || need "the page" npm
     ;;
 esac
 case "$what" in
-  test|screenshot|bench) command -v chromium >/dev/null || [ -n "${GAMECONV_CHROMIUM:-}" ] || missing+=(chromium) ;;
+  test|screenshot|bench)
+    command -v chromium >/dev/null || [ -n "${GAMECONV_CHROMIUM:-}" ] || need "the page's tests" chromium ;;
 esac
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+install_packages() {
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=sudo
+    # The password, if sudo asks for one, before the output goes to the log.
+    sudo -v
+  fi
+  list=$(printf '%s; ' "${reasons[@]}")
+  step install "installing from Debian's packages what ./build.sh $what needs (${list%; })" install_packages
 fi
-
 jobs=$(nproc 2>/dev/null || echo 2)
 case "$what" in
   example|package|svg) dir=build; options=(-DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF) ;;
@@ -112,7 +178,9 @@ fresh_preset() {
 }
 if [ "$what" = sanitize ]; then
   fresh_preset sanitize
-  exec cmake --workflow --preset sanitize
+  step sanitize "building and running every test under AddressSanitizer and UBSan in out/sanitize/" \
+    cmake --workflow --preset sanitize
+  exit 0
 fi
 
 # The page: the same code compiled by Emscripten (build/web-module), bundled
@@ -126,27 +194,38 @@ build_page() {
   emcmake cmake -S . -B build/web-module -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=OFF \
     -DGAMECONV_STATIC=OFF -DGAMECONV_READ_BLOCK=1048576 >/dev/null
   cmake --build build/web-module --target gameconv_page -j "$jobs"
-  # esbuild's install script only checks the binary that its platform's
-  # package brings: package.json denies it, so npm ci runs no script and
-  # warns of none.
-  if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
-    (cd web && npm ci --no-audit --no-fund)
-  fi
   node web/build_page.mjs build/web-module/src/web/gameconv_page.js build/web/gameconv.html
 }
+# The page's npm packages (its bundler, the graph drawing, the tests' driver
+# of the browser), as web/package-lock.json pins them. esbuild's install
+# script only checks the binary that its platform's package brings:
+# package.json denies it, so npm ci runs no script and warns of none.
+npm_ci() { cd web && npm ci --no-audit --no-fund; }
+page_packages() {
+  if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+    step npm-ci "installing the page's npm packages (its bundler, graph drawing and browser driver) by npm ci in web/" npm_ci
+  fi
+}
+page() {
+  page_packages
+  step page "building the page build/web/gameconv.html (Emscripten)" build_page
+}
 if [ "$what" = web ]; then
-  build_page
+  page
   exit 0
 fi
-if [ "$what" = test ] || [ "$what" = windows ]; then
-  fresh_preset windows
+windows_programs() {
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
+}
+if [ "$what" = test ] || [ "$what" = windows ]; then
+  fresh_preset windows
+  step windows "cross-building the Windows programs in out/windows/ (MinGW-w64)" windows_programs
   options+=(-DGAMECONV_WINDOWS_BUILD="$PWD/out/windows")
 fi
 if [ "$what" = windows ]; then
   # The zip holds the page too.
-  build_page
+  page
   cmake -B out/windows -DGAMECONV_PAGE="$PWD/build/web/gameconv.html" >/dev/null
   cmake --build --preset windows --target zip
   zip=$(ls out/windows/gameconv-*-win64.zip)
@@ -185,17 +264,30 @@ fi
 if [ "$what" = clang ]; then
   # libc++ and a GoogleTest built with it: the nearest check here of the
   # toolchain of macOS.
-  CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON \
-    -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
-    -DGAMECONV_GTEST_SOURCES=/usr/src/googletest >/dev/null
-  cmake --build build-clang -j "$jobs"
-  exec ctest --test-dir build-clang --output-on-failure -j "$jobs"
+  clang_build() {
+    CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DGAMECONV_TESTS=ON \
+      -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
+      -DGAMECONV_GTEST_SOURCES=/usr/src/googletest >/dev/null
+    cmake --build build-clang -j "$jobs"
+  }
+  step clang "building gameconv, gamemap and the tests with clang and libc++ in build-clang/" clang_build
+  step clang-test "running the native tests of build-clang/" \
+    ctest --test-dir build-clang --output-on-failure -j "$jobs"
+  exit 0
 fi
-cmake -S . -B "$dir" "${options[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs"
+programs() {
+  cmake -S . -B "$dir" "${options[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+case "$what" in
+  test|screenshot) built="gameconv, gamemap and the tests" ;;
+  *) built="gameconv and gamemap" ;;
+esac
+step "$dir" "building $built in $dir/" programs
 
 case "$what" in
   example)
+    echo "\$ ./build/gameconv -v examples/lighthouse.gam build/lighthouse.txt"
     ./build/gameconv -v examples/lighthouse.gam build/lighthouse.txt
     echo "wrote build/lighthouse.txt:"
     cat build/lighthouse.txt
@@ -249,7 +341,7 @@ case "$what" in
     echo "manual pages lint clean"
     ;;
   screenshot)
-    build_page
+    page
     node --test web/tests/example.test.mjs
     cp build/web/web.png docs/web.png
     echo "wrote docs/web.png"
@@ -262,33 +354,45 @@ case "$what" in
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \
       --gamebuild ./build-bench/gamebuild \
       --work build-bench/work
-    build_page
+    page
     node bench/page_bench.mjs build-bench build-bench/work ${2:-}
     ;;
   test)
-    # Every suite runs, whatever the one before it did; the last line counts
-    # them for whoever reads the log, and the status is 1 if any failed.
+    # Every suite runs, whatever the one before it did: a line for each as
+    # it ends (with -v after its output), its output in build/logs/ and its
+    # last lines shown when it fails; the last line counts them, and the
+    # status is 1 if any failed.
     passed=0
     failed=0
-    summary=()
-    suite() {
-      local name=$1
-      shift
-      local status
+    failures=()
+    rm -f "$logs"/test-*.log
+    suite() {  # suite NAME LOG COMMAND...
+      local name=$1 log=$logs/test-$2.log start=$SECONDS status
+      shift 2
       # Not in a condition, where the suite's own steps would not stop at
       # their first failure.
       set +e
-      (set -e; "$@")
+      if [ "$verbose" = 1 ]; then
+        (set -e; "$@")
+      else
+        (set -e; "$@") >"$log" 2>&1
+      fi
       status=$?
       set -e
       if [ "$status" -eq 0 ]; then
         passed=$((passed + 1))
-        summary+=("passed  $name")
+        printf 'passed  %-40s %4d s\n' "$name" $((SECONDS - start))
       else
         failed=$((failed + 1))
-        summary+=("FAILED  $name")
+        failures+=("$name")
+        printf 'FAILED  %-40s %4d s\n' "$name" $((SECONDS - start))
+        if [ "$verbose" = 0 ]; then
+          tail -n 40 "$log" | sed 's/^/    /'
+          echo "    (the whole output: $log)"
+        fi
       fi
     }
+    page_packages
     # No test writes into the tracked tree: what git sees changed before the
     # suites, and only that, is changed after them.
     tracked() { git status --porcelain --untracked-files=all | sort; git diff --binary | sha1sum; }
@@ -301,16 +405,16 @@ case "$what" in
       git status --short
       return 1
     }
-    suite native ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^wine\.'
-    suite wine ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^wine\.' --no-tests=error
+    suite native native ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^wine\.'
+    suite wine wine ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^wine\.' --no-tests=error
     # The page in a real browser, against the programs just built; one
     # browser at a time.
-    suite page build_page
+    suite page page build_page
     for test in web/tests/*.test.mjs; do
-      suite "$test" node --test "$test"
+      suite "$test" "$(basename "$test" .test.mjs)" node --test "$test"
     done
-    $in_git && suite "the tracked tree as it was" tree_as_it_was
-    printf '%s\n' "${summary[@]}"
+    $in_git && suite "the tracked tree as it was" tracked-tree tree_as_it_was
+    [ "$failed" -eq 0 ] || echo "failed: $(printf '%s, ' "${failures[@]}" | sed 's/, $//')"
     echo "suites: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     ;;
