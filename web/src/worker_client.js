@@ -68,12 +68,20 @@ export class WorkerRun {
     ++this.running;
     // The job that a failure stops.
     let running = null;
+    // A long room list comes in parts before its job (worker/worker.js).
+    let roomParts = [];
     worker.onmessage = ({ data }) => {
       if (data.type === 'text') handlers.text(data.bytes);
       else if (data.type === 'progress') handlers.progress(data.job, data.done);
       else if (data.type === 'job-start') handlers.jobStart(running = data.job);
       else if (data.type === 'text-open') handlers.textOpen();
-      else if (data.type === 'job') handlers.job(data);
+      else if (data.type === 'rooms-part') {
+        for (const room of data.rooms) roomParts.push(room);
+      } else if (data.type === 'job') {
+        if (data.roomsInParts) data.rooms.rooms = roomParts;
+        roomParts = [];
+        handlers.job(data);
+      }
       else if (data.type === 'failed') this.fail(data.message, running);
       else if (data.type === 'done') {
         worker.terminate();

@@ -10,9 +10,12 @@
 //   {type: 'progress', job, done}            done: 0 to 1, of this job
 //   {type: 'text-open'}                      gameconv opened its output
 //   {type: 'text', bytes}                    the next bytes of the text
+//   {type: 'rooms-part', rooms}              the next rooms of a long list
 //   {type: 'job', job, status, out, err, messages, heap, read}
 //                                            (the room JSON's job: rooms and
-//                                            outBlob for out, room_json.js)
+//                                            outBlob for out, room_json.js;
+//                                            roomsInParts where its list
+//                                            came in parts before it)
 //   {type: 'done'}, or {type: 'failed', message} when the module stopped
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
@@ -30,6 +33,10 @@ function joined(parts) {
   const decoder = new TextDecoder('utf-8');
   return parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
 }
+
+// The page takes a message whole in one task: a list of a million rooms in
+// one would hold it for a second, so a long list goes in parts.
+const kRoomsInPart = 20000;
 
 const streams = { 1: [], 2: [], 3: [] };
 const text = new TextBatch();
@@ -65,6 +72,13 @@ async function runJobs({ file, jobs, ports }) {
     progress.finish();
     // The room JSON goes parsed, its long texts cut (room_json.js).
     const out = job.name === 'rooms-json' ? roomJson(streams[1], joined) : { out: joined(streams[1]) };
+    const list = out.rooms && out.rooms.rooms;
+    if (Array.isArray(list) && list.length > kRoomsInPart) {
+      for (let k = 0; k < list.length; k += kRoomsInPart)
+        self.postMessage({ type: 'rooms-part', rooms: list.slice(k, k + kRoomsInPart) });
+      out.rooms.rooms = [];
+      out.roomsInParts = true;
+    }
     const message = {
       type: 'job', job: job.name, status, ...out,
       err: joined(streams[2]), messages: joined(streams[3]),
