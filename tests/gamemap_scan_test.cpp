@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -240,6 +241,141 @@ TEST_P(ScanTest, AllListsEveryCandidateOnceInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Containers, ScanTest, ::testing::ValuesIn(kScanCases),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
+
+// The game of the recipe that once came out as the wrong engine: word
+// length 4, the actions asked, two vocabulary pairs, room 0 with no exits
+// and rooms 1 to R each with all six exits to room k mod R + 1, one message
+// and one item.
+Game ring_of_rooms(int engine, int rooms, int actions)
+{
+    Game game;
+    game.engine = engine;
+    game.word_length = 4;
+    for (int k = 0; k < actions; ++k) {
+        if (engine == 2)
+            game.packed.push_back({150, 0x21, {4, 300}});
+        else
+            game.actions.push_back({150, 4, 0, 0, 0, 0, 300, 0});
+    }
+    game.words = {{"GO", "NORTH"}, {"GET", "LAMP"}};
+    game.rooms.push_back({{0, 0, 0, 0, 0, 0}, ""});
+    for (int k = 1; k <= rooms; ++k) {
+        const int to = k % rooms + 1;
+        game.rooms.push_back({{to, to, to, to, to, to}, ""});
+    }
+    game.messages = {"The bell rings"};
+    game.items = {{"Old rope", 1}};
+    return game;
+}
+
+bool planted_at(const Container& c, std::size_t offset)
+{
+    for (const Plant& plant : c.plants)
+        if (plant.offset == offset) return true;
+    return false;
+}
+
+// A marker belongs to the image a person would read there. Every engine's
+// image of the recipe, for every R from 1 to 254, is planted at an even and
+// at an odd offset, in zero bytes and (its own unused bytes too) in random
+// ones, with two actions and with four: the scan finds each at its offset as
+// an image of its engine with its extent, and no other game (Ostrabane's as
+// a possible Ostrabane header, beside those that random bytes make), whichever of the other engines' readings
+// of the same marker stand too.
+TEST(ScanChoice, EveryPlantedImageIsFoundAsItself)
+{
+    ScratchDir dir;
+    std::ostringstream table;
+    std::size_t planted = 0, found_as_planted = 0;
+    for (int engine = 0; engine <= 4; ++engine) {
+        std::size_t engine_planted = 0, engine_found = 0;
+        for (const Container::Filler filler : {Container::zeros, Container::random})
+            for (int parity = 0; parity <= 1; ++parity)
+                for (int actions : {2, 4}) {
+                    Container c{0, filler};
+                    std::size_t at = 300;
+                    for (int rooms = 1; rooms <= 254; ++rooms) {
+                        const Game game = ring_of_rooms(engine, rooms, actions);
+                        const std::size_t extent = engine == 4 ? 8275 : plant_bytes(game).size();
+                        // Each R at both parities over the two containers.
+                        if (at % 2 != static_cast<std::size_t>((rooms + parity) % 2)) ++at;
+                        c.plants.push_back({at, game});
+                        at += std::max<std::size_t>(extent, plant_bytes(game).size()) + 300;
+                    }
+                    c.size = at;
+                    dir.write("planted.bin", build(c));
+                    const json file = scan_json(dir, "planted.bin", {"--all"})[0];
+                    json expected = json::array(), found = json::array();
+                    for (const Plant& plant : c.plants)
+                        expected.push_back({{"offset", plant.offset},
+                                            {"engine", engine},
+                                            {"extent", engine == 4 ? 8275 : plant_bytes(plant.game).size()},
+                                            {"class", engine == 4 ? "not converted" : "whole"}});
+                    // Random bytes pass Ostrabane's few bounds now and then.
+                    for (const json& image : file["images"])
+                        if (image["class"] == "whole" ||
+                            (engine == 4 && image["class"] == "not converted" && planted_at(c, image["offset"])))
+                            found.push_back({{"offset", image["offset"]},
+                                             {"engine", image["engine"]},
+                                             {"extent", image["extent"]},
+                                             {"class", image["class"]}});
+                    std::set<std::string> planted_here, found_here;
+                    for (const json& image : expected) planted_here.insert(image.dump());
+                    for (const json& image : found) found_here.insert(image.dump());
+                    std::string missing, more;
+                    for (const std::string& image : planted_here) {
+                        ++engine_planted;
+                        if (found_here.count(image))
+                            ++engine_found;
+                        else
+                            missing += image + "\n";
+                    }
+                    for (const std::string& image : found_here)
+                        if (!planted_here.count(image)) more += image + "\n";
+                    EXPECT_EQ(found.size(), expected.size());
+                    EXPECT_EQ(missing + more, "")
+                        << "engine " << engine << ", " << (filler == Container::zeros ? "zeros" : "random bytes")
+                        << ", parity " << parity << ", " << actions << " actions: missing\n"
+                        << missing << "found but not planted\n"
+                        << more;
+                }
+        table << "engine " << engine << ": R 1 to 254 x {even, odd offset} x {zeros, random bytes} x {2, 4 actions}: "
+              << engine_found << " of " << engine_planted << " found as planted\n";
+        planted += engine_planted;
+        found_as_planted += engine_found;
+    }
+    std::cout << table.str() << found_as_planted << " of " << planted << " planted images found as themselves\n";
+}
+
+// The recipe as the issue gave it, alone in its file: the image at 0 is the
+// engine-0 game it is; the engine-3 reading 256 bytes on, of the same
+// header, has a negative action table with two actions (the verbs begin
+// before the actions), and with four reads as no game a person would read
+// (its vocabulary and its texts hold the action records and the exits), so
+// that its marker is the image's at 0. --extract writes the image itself.
+TEST(ScanChoice, TheRingOfRoomsIsTheEngineZeroGame)
+{
+    ScratchDir dir;
+    for (int rooms : {100, 150, 200, 230, 254})
+        for (int actions : {2, 4}) {
+            SCOPED_TRACE(std::to_string(rooms) + " rooms, " + std::to_string(actions) + " actions");
+            const std::string image = plant_bytes(ring_of_rooms(0, rooms, actions));
+            dir.write("ring.gam", image);
+            const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "ring.gam"}, dir);
+            EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
+                      "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
+            const std::string at_256 =
+                actions == 2 ? "256  0x100  engine 3 (Velmoran v2)  no game: the tables overlap: actions of -1 "
+                               "entries, -16 bytes\n"
+                             : "256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n";
+            EXPECT_NE(all.out.find(at_256), std::string::npos) << all.out;
+            EXPECT_EQ(all.status, 0);
+            std::filesystem::remove_all(dir.file("out"));
+            std::filesystem::create_directory(dir.file("out"));
+            EXPECT_EQ(run_gamemap({"gamemap", "--extract", "out", "ring.gam"}, dir).status, 0);
+            EXPECT_EQ(dir.read("out/ring@0.gam"), image);
+        }
+}
 
 // The programs' own binaries hold "NORT" and "SAVE" among their strings,
 // and no game.

@@ -289,25 +289,27 @@ private:
 
     // A marker belongs to one image. Engines 0 and 3 keep their header as
     // far before their marker, so an image of one is also read as a start of
-    // the other 256 bytes away, which the zeros around a small image let
-    // pass. Of the games that one marker gives, the one whose texts hold the
-    // most is the game (the first of them when they hold as much); the other
-    // starts are classed at once, and reported in their turn.
+    // the other 256 bytes away, and the header of any engine can stand by
+    // chance in another's tables. Of the games that one marker gives, the
+    // one a person would read as a game is the game (reads_better says
+    // which); the other starts are classed at once, and reported in their
+    // turn as markers without a game.
     void share_marker(Candidate& candidate, Turn& turn)
     {
+        if (candidate.kind != CandidateClass::game) return;
         const std::int64_t marker = candidate.marker(engines_);
-        for (int e = 0; e < engines_.no_engines && candidate.kind == CandidateClass::game; ++e) {
+        std::vector<Candidate*> games = {&candidate};
+        for (int e = 0; e < engines_.no_engines; ++e) {
             const std::int64_t other = marker - engines_.engines[e].id_start;
             if (other <= candidate.offset || !waiting_.count(other) || decided_.count(other)) continue;
-            Candidate rival = class_of(other, turn);
-            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) {
-                if (rival.text_bytes > candidate.text_bytes)
-                    lose(candidate, rival);
-                else
-                    lose(rival, candidate);
-            }
-            decided_[other] = rival;
+            Candidate& rival = decided_[other] = class_of(other, turn);
+            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) games.push_back(&rival);
         }
+        Candidate* game = games.front();
+        for (Candidate* rival : games)
+            if (reads_better(*rival, *game)) game = rival;
+        for (Candidate* rival : games)
+            if (rival != game) lose(*rival, *game);
     }
 
     static void lose(Candidate& loser, const Candidate& winner)
