@@ -100,7 +100,11 @@ const OptionCase kOptionCases[] = {
      0},
     {"a missing image", {"nothere"}, "", "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"a folder", {"."}, "", "gamemap: .: not a regular file\n", 2},
-    {"a pipe, which is not waited on", {"pipe"}, "", "gamemap: pipe: not a regular file\n", 2},
+    // Read whole first, as any pipe is; with no writer it ends at once.
+    {"a FIFO that nothing writes to, which is not waited on", {"pipe"},
+     "file        pipe, 0 bytes\nengine      none: no engine marker where any engine puts one\n"
+     "conversion  stops: Cannot understand the engine!\nwhole       no\n",
+     "", 1},
     {"the image as its own output", {"-o", "game", "game"}, "",
      "gamemap: game is the image itself; not writing over it\n", 2},
     {"a link to the image as output", {"-o", "link", "game"}, "",

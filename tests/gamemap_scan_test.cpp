@@ -371,7 +371,6 @@ TEST(ScanChoice, TheRingOfRoomsIsTheEngineZeroGame)
             EXPECT_NE(all.out.find(at_256), std::string::npos) << all.out;
             EXPECT_EQ(all.status, 0);
             std::filesystem::remove_all(dir.file("out"));
-            std::filesystem::create_directory(dir.file("out"));
             EXPECT_EQ(run_gamemap({"gamemap", "--extract", "out", "ring.gam"}, dir).status, 0);
             EXPECT_EQ(dir.read("out/ring@0.gam"), image);
         }
@@ -573,6 +572,16 @@ TEST(At, AnOffsetPastTheEndCannotBeMapped)
     run = run_gamemap({"gamemap", "--at", "10", "small"}, dir);
     EXPECT_EQ(run.status, 1);  // nothing from there on: no game image
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        small, 10 bytes; image at 10 (0xA), 0 bytes from there");
+    // One byte is one byte, wherever a count of bytes is printed.
+    run = run_gamemap({"gamemap", "--at", "9", "small"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        small, 10 bytes; image at 9 (0x9), 1 byte from there");
+    dir.write("one", "x");
+    run = run_gamemap({"gamemap", "one"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        one, 1 byte");
+    run = run_gamemap({"gamemap", "--at", "2", "one"}, dir);
+    EXPECT_EQ(run.err, "gamemap: one: 2 lies beyond its end (1 byte)\n");
+    run = run_gamemap({"gamemap", "--at", "1", "one"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        one, 1 byte; image at 1 (0x1), 0 bytes from there");
 }
 
 // Extracted images are the planted ones byte for byte, and gameconv converts
@@ -635,15 +644,64 @@ TEST(Extract, NeverWritesOverAFile)
     EXPECT_EQ(run.out.rfind("wrote ./" + second + ": ", 0), 0u) << run.out;
 }
 
-// A folder that is not there: each image its message, status 2.
-TEST(Extract, AFolderThatIsNotThere)
+// A folder that is not there is made, with the folders above it (the
+// README's own --extract games disk.img); one that cannot be made is named
+// with the system's reason, once, status 2.
+TEST(Extract, AFolderThatIsNotThereIsMade)
 {
     ScratchDir dir;
-    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)));
-    const RunResult run = run_gamemap({"gamemap", "--extract", "nodir", "c.bin"}, dir);
-    EXPECT_EQ(run.err, "gamemap: cannot create nodir/c@3.gam: No such file or directory\n");
+    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)) + plant_bytes(game_of(1)));
+    const std::string second = std::to_string(3 + kImage);
+    RunResult run = run_gamemap({"gamemap", "--extract", "games", "c.bin"}, dir);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("games/c@3.gam"), plant_bytes(game_of(0)));
+    run = run_gamemap({"gamemap", "--extract", "a/b/c", "c.bin"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("a/b/c/c@" + second + ".gam"), plant_bytes(game_of(1)));
+    EXPECT_EQ(run.out.rfind("wrote a/b/c/c@3.gam: ", 0), 0u) << run.out;
+    // A file where a folder should be.
+    run = run_gamemap({"gamemap", "--extract", "c.bin/x", "c.bin"}, dir);
+    EXPECT_EQ(run.err, "gamemap: cannot create c.bin/x: Not a directory\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 2);
+    // A folder that holds no image is not made.
+    dir.write("none.bin", random_bytes(9000, 2));
+    run = run_gamemap({"gamemap", "--extract", "empty", "none.bin"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(dir.exists("empty"));
+}
+
+// Two inputs of one name in different folders: each keeps all its images,
+// the second under STEM~2 (the first of STEM~2, STEM~3, ... that no earlier
+// input took); one file named twice is one input, whose images the second
+// time exist already.
+TEST(Extract, InputsOfOneNameInDifferentFolders)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string one = random_bytes(10, 1) + plant_bytes(game_of(0));
+    const std::string two = random_bytes(20, 2) + plant_bytes(game_of(3));
+    const std::string three = random_bytes(30, 3) + plant_bytes(game_of(1));
+    dir.write("a/disk.img", one);
+    dir.write("b/disk.img", two);
+    dir.write("disk~2.img", three);
+    RunResult run = run_gamemap({"gamemap", "--extract", "out", "a/disk.img", "b/disk.img", "disk~2.img"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("out/disk@10.gam"), one.substr(10));
+    EXPECT_EQ(dir.read("out/disk~2@20.gam"), two.substr(20));
+    EXPECT_EQ(dir.read("out/disk~2~2@30.gam"), three.substr(30));
+    EXPECT_NE(run.out.find("wrote out/disk~2@20.gam: engine 3 (Velmoran v2), " +
+                           std::to_string(plant_bytes(game_of(3)).size()) + " bytes from 20 (0x14) of b/disk.img\n"),
+              std::string::npos)
+        << run.out;
+    // The same file under two names: no second copy.
+    run = run_gamemap({"gamemap", "--extract", "twice", "a/disk.img", "a/../a/disk.img"}, dir);
+    EXPECT_EQ(run.err, "gamemap: twice/disk@10.gam exists; not writing over it\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("twice")), {}), 1);
 }
 
 // A file of 5 GiB, sparse, with an image near its end: found at its offset,

@@ -5,6 +5,7 @@
 
 #include "database/byte_source.h"
 #include "gamemap/escape.h"
+#include "gamemap/offsets.h"
 #include "gamemap/room_graph.h"
 #include "gamemap/room_json.h"
 #include "gamemap/room_model.h"
@@ -128,7 +129,7 @@ std::string fault_line(const DatabaseText& text, std::string_view file_name)
 
 void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
 {
-    out.write("file        " + json_text(file_name) + ", " + number(size) + " bytes\n");
+    out.write("file        " + json_text(file_name) + ", " + byte_count(size) + "\n");
     out.write(std::string("kind        ") + kDatabaseTextKind + ", " + (text.crlf ? "CR LF" : "LF") +
               " line ends\n");
     if (text.has_counts)
