@@ -407,6 +407,24 @@ TEST(Extract, ABackslashIsPartOfAName)
     EXPECT_EQ(run.out.rfind("wrote out/back\\\\slash@3.gam: engine 0 (Velmoran), ", 0), 0u) << run.out;
 }
 
+// gamemap -o IMAGE ... IMAGE with standard output a pipe (every other row
+// runs it into a file): refused before anything is mapped, the image as it
+// was, whatever image comes first.
+TEST(Inputs, AnOutputThatIsAnImageWithStandardOutputAPipe)
+{
+    ScratchDir dir;
+    dir.write("game", worked_image());
+    dir.write("other", worked_image());
+    for (const std::string images : {"game", "other game", "other ./game"}) {
+        SCOPED_TRACE(images);
+        const RunResult run = sh("(gamemap -o game " + images + "; echo $? > status) | cat", dir);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "gamemap: game is the image itself; not writing over it\n");
+        EXPECT_EQ(dir.read("status"), "2\n");
+        EXPECT_EQ(dir.read("game"), worked_image());
+    }
+}
+
 // --- Standard output that fails ---------------------------------------------
 
 // A file of markers every 64 bytes: a listing of a million candidates.
