@@ -151,7 +151,7 @@ bool MapRun::output_is_an_image()
 // The image is opened once, without waiting (a FIFO), and from then on
 // read and asked about through that one descriptor, never its name. A pipe
 // or a terminal is read whole into a temporary file first; only a file
-// with a size (that, or a regular file) is mapped.
+// with a size (a regular file, or a stream so held) is mapped.
 void MapRun::map_image(const std::string& name)
 {
     InputFile input;
