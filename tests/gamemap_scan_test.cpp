@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -473,6 +474,43 @@ TEST(Scan, AnOstrabaneHeaderIsListedApart)
     EXPECT_EQ(text.out.substr(text.out.find('\n') + 1), "");
     EXPECT_NE(text.out.find(", 1 possible Ostrabane header\n"), std::string::npos) << text.out;
     EXPECT_EQ(text.status, 1);
+}
+
+// Ostrabane stores its counts in an order of its own (L, W, A, I, M, R):
+// each count of these headers differs from every other, so that a count
+// read from another's word shows.
+TEST(Scan, OstrabanesCountsAreReadInItsOrder)
+{
+    const auto header = [](std::map<int, int> changed) {
+        return with(game_of(4), [&](Game& g) {
+            g.entries = {{1, 300}, {2, 400}, {3, 500}, {4, 200}, {8, 600}, {10, 700}};
+            for (const auto& [entry, value] : changed) g.entries[entry] = value;
+        });
+    };
+    const struct {
+        const char* shows;
+        Game game;
+        std::string reason;  // empty: a possible Ostrabane header
+    } cases[] = {
+        {"counts that pass", header({}), ""},
+        {"R of 254", header({{4, 254}}), ""},
+        {"R of 255", header({{4, 255}}), "R is 255, not from 1 to 254"},
+        {"R of 0", header({{4, 0}}), "R is 0, not from 1 to 254"},
+        {"W of 0", header({{3, 0}}), "W is 0, below 1"},
+        {"L of 0", header({{8, 0}}), "L is 0, below 1"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        dir.write("c.bin", random_bytes(10, 9) + plant_bytes(c.game));
+        const json file = scan_json(dir, "c.bin", {"--all"})[0];
+        json planted;
+        for (const json& entry : file["images"])
+            if (entry["offset"] == 10) planted = entry;
+        if (c.reason.empty())
+            EXPECT_EQ(planted["class"], "not converted") << c.shows << ": " << planted;
+        else
+            EXPECT_EQ(planted["reason"], c.reason) << c.shows << ": " << planted;
+    }
 }
 
 // Several files as the table maps are: headers or one array; the status the
