@@ -13,7 +13,9 @@
 // candidates once each in the order of their offsets, its counts agree with
 // its list and its status, and every game image it finds, taken out of the
 // file, is one that gamemap calls whole (or, when its first line holds
-// numbers alone, reads as a database text).
+// numbers alone, reads as a database text). A game image as people make
+// them, drawn from the input and planted in a container (planted_game.h), is
+// found by the scan as itself.
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,7 @@
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "memory_file.h"
+#include "planted_game.h"
 #include "rebuild_check.h"
 #include "stream_check.h"
 #include "writer/output_sink.h"
@@ -321,6 +324,26 @@ std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std:
     return games;
 }
 
+// The image planted at its offset is found there as an image of its engine
+// with its extent, whichever other readings of its marker stand.
+void check_planted(const std::uint8_t* data, std::size_t size)
+{
+    PlantBytes bytes(data, size);
+    const PlantedContainer planted = plant(bytes);
+    g_extracted->assign(reinterpret_cast<const std::uint8_t*>(planted.bytes.data()), planted.bytes.size());
+    const Run scan = run({"gamemap", "--scan", "--json", g_extracted->path()});
+    const auto json = nlohmann::json::parse(scan.out, nullptr, false);
+    if (json.is_discarded() || !json.is_array() || json.size() != 1)
+        invariant_broken("scan JSON of a planted image that does not parse", scan.out.substr(0, 400) + scan.err);
+    for (const auto& entry : json[0]["images"])
+        if (entry["offset"] == planted.offset && entry["engine"] == planted.engine &&
+            entry["extent"] == planted.extent && entry["class"] == "whole")
+            return;
+    invariant_broken("a planted image not found as itself",
+                     "engine " + std::to_string(planted.engine) + " at " + std::to_string(planted.offset) + ", " +
+                         std::to_string(planted.extent) + " bytes:\n" + scan.out.substr(0, 2000));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -333,6 +356,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    check_planted(data, size);
     g_image->assign(data, size);
     const std::string& image = g_image->path();
     EngineTable engines;

@@ -237,11 +237,11 @@ TEST(Endings, AnInputThatCannotBeReadIsNamed)
         {"a folder", "gameconv folder keep", "gameconv: cannot read input file: Is a directory\n"},
         {"a folder, verbose", "gameconv -v folder keep",
          "Opening files...\nChecking version of file...\ngameconv: cannot read input file: Is a directory\n"},
-        // Opened without waiting for a writer; the timeout only keeps a
-        // fault from hanging the suite.
+        // Opened without waiting for a writer and read whole, as every pipe
+        // is: with none it is empty. The timeout only keeps a fault from
+        // hanging the suite.
         {"a FIFO that nothing writes to", "mkfifo fifo && timeout 20 gameconv fifo keep",
-         "gameconv: cannot read input file: Illegal seek\n"},
-        {"a pipe", "cat in | gameconv /dev/stdin keep", "gameconv: cannot read input file: Illegal seek\n"},
+         "gameconv: Cannot understand the engine!\n"},
     };
     // Found on the PATH, so that it is invoked as "gameconv".
     const std::string path = std::filesystem::path(GAMECONV_BINARY).parent_path().string();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -241,6 +243,166 @@ TEST_P(ScanTest, AllListsEveryCandidateOnceInOrder)
 INSTANTIATE_TEST_SUITE_P(Containers, ScanTest, ::testing::ValuesIn(kScanCases),
                          [](const auto& info) { return testing_support::case_name(info.param.shows); });
 
+// The game of the recipe that once came out as the wrong engine: word
+// length 4, the actions asked, two vocabulary pairs, room 0 with no exits
+// and rooms 1 to R each with all six exits to room k mod R + 1, one message
+// and one item.
+Game ring_of_rooms(int engine, int rooms, int actions)
+{
+    Game game;
+    game.engine = engine;
+    game.word_length = 4;
+    for (int k = 0; k < actions; ++k) {
+        if (engine == 2)
+            game.packed.push_back({150, 0x21, {4, 300}});
+        else
+            game.actions.push_back({150, 4, 0, 0, 0, 0, 300, 0});
+    }
+    game.words = {{"GO", "NORTH"}, {"GET", "LAMP"}};
+    game.rooms.push_back({{0, 0, 0, 0, 0, 0}, ""});
+    for (int k = 1; k <= rooms; ++k) {
+        const int to = k % rooms + 1;
+        game.rooms.push_back({{to, to, to, to, to, to}, ""});
+    }
+    game.messages = {"The bell rings"};
+    game.items = {{"Old rope", 1}};
+    return game;
+}
+
+bool planted_at(const Container& c, std::size_t offset)
+{
+    for (const Plant& plant : c.plants)
+        if (plant.offset == offset) return true;
+    return false;
+}
+
+// A marker belongs to the image a person would read there. Every engine's
+// image of the recipe, for every R from 1 to 254, is planted at an even and
+// at an odd offset, in zero bytes and (its own unused bytes too) in random
+// ones, with two actions and with four: the scan finds each at its offset as
+// an image of its engine with its extent, and no other game (Ostrabane's as
+// a possible Ostrabane header, beside those that random bytes make), whichever of the other engines' readings
+// of the same marker stand too.
+TEST(ScanChoice, EveryPlantedImageIsFoundAsItself)
+{
+    ScratchDir dir;
+    std::ostringstream table;
+    std::size_t planted = 0, found_as_planted = 0;
+    for (int engine = 0; engine <= 4; ++engine) {
+        std::size_t engine_planted = 0, engine_found = 0;
+        for (const Container::Filler filler : {Container::zeros, Container::random})
+            for (int parity = 0; parity <= 1; ++parity)
+                for (int actions : {2, 4}) {
+                    Container c{0, filler};
+                    std::size_t at = 300;
+                    for (int rooms = 1; rooms <= 254; ++rooms) {
+                        const Game game = ring_of_rooms(engine, rooms, actions);
+                        const std::size_t extent = engine == 4 ? 8275 : plant_bytes(game).size();
+                        // Each R at both parities over the two containers.
+                        if (at % 2 != static_cast<std::size_t>((rooms + parity) % 2)) ++at;
+                        c.plants.push_back({at, game});
+                        at += std::max<std::size_t>(extent, plant_bytes(game).size()) + 300;
+                    }
+                    c.size = at;
+                    dir.write("planted.bin", build(c));
+                    const json file = scan_json(dir, "planted.bin", {"--all"})[0];
+                    json expected = json::array(), found = json::array();
+                    for (const Plant& plant : c.plants)
+                        expected.push_back({{"offset", plant.offset},
+                                            {"engine", engine},
+                                            {"extent", engine == 4 ? 8275 : plant_bytes(plant.game).size()},
+                                            {"class", engine == 4 ? "not converted" : "whole"}});
+                    // Random bytes pass Ostrabane's few bounds now and then.
+                    for (const json& image : file["images"])
+                        if (image["class"] == "whole" ||
+                            (engine == 4 && image["class"] == "not converted" && planted_at(c, image["offset"])))
+                            found.push_back({{"offset", image["offset"]},
+                                             {"engine", image["engine"]},
+                                             {"extent", image["extent"]},
+                                             {"class", image["class"]}});
+                    std::set<std::string> planted_here, found_here;
+                    for (const json& image : expected) planted_here.insert(image.dump());
+                    for (const json& image : found) found_here.insert(image.dump());
+                    std::string missing, more;
+                    for (const std::string& image : planted_here) {
+                        ++engine_planted;
+                        if (found_here.count(image))
+                            ++engine_found;
+                        else
+                            missing += image + "\n";
+                    }
+                    for (const std::string& image : found_here)
+                        if (!planted_here.count(image)) more += image + "\n";
+                    EXPECT_EQ(found.size(), expected.size());
+                    EXPECT_EQ(missing + more, "")
+                        << "engine " << engine << ", " << (filler == Container::zeros ? "zeros" : "random bytes")
+                        << ", parity " << parity << ", " << actions << " actions: missing\n"
+                        << missing << "found but not planted\n"
+                        << more;
+                }
+        table << "engine " << engine << ": R 1 to 254 x {even, odd offset} x {zeros, random bytes} x {2, 4 actions}: "
+              << engine_found << " of " << engine_planted << " found as planted\n";
+        planted += engine_planted;
+        found_as_planted += engine_found;
+    }
+    std::cout << table.str() << found_as_planted << " of " << planted << " planted images found as themselves\n";
+}
+
+// The recipe as the issue gave it, alone in its file: the image at 0 is the
+// engine-0 game it is; the engine-3 reading 256 bytes on, of the same
+// header, has a negative action table with two actions (the verbs begin
+// before the actions), and with four reads as no game a person would read
+// (its vocabulary and its texts hold the action records and the exits), so
+// that its marker is the image's at 0. --extract writes the image itself.
+TEST(ScanChoice, TheRingOfRoomsIsTheEngineZeroGame)
+{
+    ScratchDir dir;
+    for (int rooms : {100, 150, 200, 230, 254})
+        for (int actions : {2, 4}) {
+            SCOPED_TRACE(std::to_string(rooms) + " rooms, " + std::to_string(actions) + " actions");
+            const std::string image = plant_bytes(ring_of_rooms(0, rooms, actions));
+            dir.write("ring.gam", image);
+            const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "ring.gam"}, dir);
+            EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
+                      "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
+            const std::string at_256 =
+                actions == 2 ? "256  0x100  engine 3 (Velmoran v2)  no game: the tables overlap: actions of -1 "
+                               "entries, -16 bytes\n"
+                             : "256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n";
+            EXPECT_NE(all.out.find(at_256), std::string::npos) << all.out;
+            EXPECT_EQ(all.status, 0);
+            std::filesystem::remove_all(dir.file("out"));
+            EXPECT_EQ(run_gamemap({"gamemap", "--extract", "out", "ring.gam"}, dir).status, 0);
+            EXPECT_EQ(dir.read("out/ring@0.gam"), image);
+        }
+}
+
+// Where two readings of one marker read alike to a person, the first start
+// is the game. An engine-0 image whose last eight action records are words
+// of letters and whose nouns fill their entries: read as engine 3, 256 bytes
+// on, its vocabulary starts 128 bytes early, in those records, and its
+// first room text holds the last nouns; every table after that is the
+// image's own. Both readings hold words alone and texts of text.
+TEST(ScanChoice, ATieGoesToTheFirstStart)
+{
+    Game game = samples::worked_example();
+    game.actions.assign(10, {0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141});
+    game.words.clear();
+    for (int k = 0; k < 16; ++k) {
+        const std::string letters = {static_cast<char>('A' + k), 'B', 'C', 'D'};
+        game.words.push_back({"V" + letters.substr(1), letters});
+    }
+    ScratchDir dir;
+    const std::string image = plant_bytes(game);
+    dir.write("tie.gam", image);
+    const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "tie.gam"}, dir);
+    EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
+              "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
+    EXPECT_NE(all.out.find("256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n"),
+              std::string::npos)
+        << all.out;
+}
+
 // The programs' own binaries hold "NORT" and "SAVE" among their strings,
 // and no game.
 TEST(Scan, FindsNoImageInTheProgramsThemselves)
@@ -340,6 +502,43 @@ TEST(Scan, AnOstrabaneHeaderIsListedApart)
     EXPECT_EQ(text.status, 1);
 }
 
+// Ostrabane stores its counts in an order of its own (L, W, A, I, M, R):
+// each count of these headers differs from every other, so that a count
+// read from another's word shows.
+TEST(Scan, OstrabanesCountsAreReadInItsOrder)
+{
+    const auto header = [](std::map<int, int> changed) {
+        return with(game_of(4), [&](Game& g) {
+            g.entries = {{1, 300}, {2, 400}, {3, 500}, {4, 200}, {8, 600}, {10, 700}};
+            for (const auto& [entry, value] : changed) g.entries[entry] = value;
+        });
+    };
+    const struct {
+        const char* shows;
+        Game game;
+        std::string reason;  // empty: a possible Ostrabane header
+    } cases[] = {
+        {"counts that pass", header({}), ""},
+        {"R of 254", header({{4, 254}}), ""},
+        {"R of 255", header({{4, 255}}), "R is 255, not from 1 to 254"},
+        {"R of 0", header({{4, 0}}), "R is 0, not from 1 to 254"},
+        {"W of 0", header({{3, 0}}), "W is 0, below 1"},
+        {"L of 0", header({{8, 0}}), "L is 0, below 1"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        dir.write("c.bin", random_bytes(10, 9) + plant_bytes(c.game));
+        const json file = scan_json(dir, "c.bin", {"--all"})[0];
+        json planted;
+        for (const json& entry : file["images"])
+            if (entry["offset"] == 10) planted = entry;
+        if (c.reason.empty())
+            EXPECT_EQ(planted["class"], "not converted") << c.shows << ": " << planted;
+        else
+            EXPECT_EQ(planted["reason"], c.reason) << c.shows << ": " << planted;
+    }
+}
+
 // Several files as the table maps are: headers or one array; the status the
 // worst of the run.
 TEST(Scan, ManyFilesAndTheirStatus)
@@ -437,6 +636,16 @@ TEST(At, AnOffsetPastTheEndCannotBeMapped)
     run = run_gamemap({"gamemap", "--at", "10", "small"}, dir);
     EXPECT_EQ(run.status, 1);  // nothing from there on: no game image
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        small, 10 bytes; image at 10 (0xA), 0 bytes from there");
+    // One byte is one byte, wherever a count of bytes is printed.
+    run = run_gamemap({"gamemap", "--at", "9", "small"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        small, 10 bytes; image at 9 (0x9), 1 byte from there");
+    dir.write("one", "x");
+    run = run_gamemap({"gamemap", "one"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        one, 1 byte");
+    run = run_gamemap({"gamemap", "--at", "2", "one"}, dir);
+    EXPECT_EQ(run.err, "gamemap: one: 2 lies beyond its end (1 byte)\n");
+    run = run_gamemap({"gamemap", "--at", "1", "one"}, dir);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "file        one, 1 byte; image at 1 (0x1), 0 bytes from there");
 }
 
 // Extracted images are the planted ones byte for byte, and gameconv converts
@@ -499,15 +708,64 @@ TEST(Extract, NeverWritesOverAFile)
     EXPECT_EQ(run.out.rfind("wrote ./" + second + ": ", 0), 0u) << run.out;
 }
 
-// A folder that is not there: each image its message, status 2.
-TEST(Extract, AFolderThatIsNotThere)
+// A folder that is not there is made, with the folders above it (the
+// README's own --extract games disk.img); one that cannot be made is named
+// with the system's reason, once, status 2.
+TEST(Extract, AFolderThatIsNotThereIsMade)
 {
     ScratchDir dir;
-    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)));
-    const RunResult run = run_gamemap({"gamemap", "--extract", "nodir", "c.bin"}, dir);
-    EXPECT_EQ(run.err, "gamemap: cannot create nodir/c@3.gam: No such file or directory\n");
+    dir.write("c.bin", random_bytes(3, 6) + plant_bytes(game_of(0)) + plant_bytes(game_of(1)));
+    const std::string second = std::to_string(3 + kImage);
+    RunResult run = run_gamemap({"gamemap", "--extract", "games", "c.bin"}, dir);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("games/c@3.gam"), plant_bytes(game_of(0)));
+    run = run_gamemap({"gamemap", "--extract", "a/b/c", "c.bin"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("a/b/c/c@" + second + ".gam"), plant_bytes(game_of(1)));
+    EXPECT_EQ(run.out.rfind("wrote a/b/c/c@3.gam: ", 0), 0u) << run.out;
+    // A file where a folder should be.
+    run = run_gamemap({"gamemap", "--extract", "c.bin/x", "c.bin"}, dir);
+    EXPECT_EQ(run.err, "gamemap: cannot create c.bin/x: Not a directory\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 2);
+    // A folder that holds no image is not made.
+    dir.write("none.bin", random_bytes(9000, 2));
+    run = run_gamemap({"gamemap", "--extract", "empty", "none.bin"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(dir.exists("empty"));
+}
+
+// Two inputs of one name in different folders: each keeps all its images,
+// the second under STEM~2 (the first of STEM~2, STEM~3, ... that no earlier
+// input took); one file named twice is one input, whose images the second
+// time exist already.
+TEST(Extract, InputsOfOneNameInDifferentFolders)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string one = random_bytes(10, 1) + plant_bytes(game_of(0));
+    const std::string two = random_bytes(20, 2) + plant_bytes(game_of(3));
+    const std::string three = random_bytes(30, 3) + plant_bytes(game_of(1));
+    dir.write("a/disk.img", one);
+    dir.write("b/disk.img", two);
+    dir.write("disk~2.img", three);
+    RunResult run = run_gamemap({"gamemap", "--extract", "out", "a/disk.img", "b/disk.img", "disk~2.img"}, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("out/disk@10.gam"), one.substr(10));
+    EXPECT_EQ(dir.read("out/disk~2@20.gam"), two.substr(20));
+    EXPECT_EQ(dir.read("out/disk~2~2@30.gam"), three.substr(30));
+    EXPECT_NE(run.out.find("wrote out/disk~2@20.gam: engine 3 (Velmoran v2), " +
+                           std::to_string(plant_bytes(game_of(3)).size()) + " bytes from 20 (0x14) of b/disk.img\n"),
+              std::string::npos)
+        << run.out;
+    // The same file under two names: no second copy.
+    run = run_gamemap({"gamemap", "--extract", "twice", "a/disk.img", "a/../a/disk.img"}, dir);
+    EXPECT_EQ(run.err, "gamemap: twice/disk@10.gam exists; not writing over it\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("twice")), {}), 1);
 }
 
 // Where a backslash is no separator (Linux), a folder whose name ends in

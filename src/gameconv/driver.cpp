@@ -8,6 +8,7 @@
 #include "image/engines.h"
 #include "image/game_image.h"
 #include "image/header.h"
+#include "image/input_file.h"
 #include "image/layout.h"
 #include "image/read_handle.h"
 #include "platform/os.h"
@@ -21,14 +22,11 @@
 
 namespace {
 
-// The two read handles on the input, closed in the order opened.
+// The input, opened once, and the two read handles on it, each at its own
+// position.
 struct Inputs {
+    InputFile file;
     ReadHandle input1, input2;
-    ~Inputs()
-    {
-        input1.close();
-        input2.close();
-    }
 
     // The ending of a run whose reads failed, nothing when none did: bytes
     // that could not be read are no end of the file.
@@ -66,8 +64,15 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     Inputs inputs;
     ReadHandle& input1 = inputs.input1;
     ReadHandle& input2 = inputs.input2;
-    if (!input1.open(settings.infile)) return before_text.failure("%s: Cannot open input file\n");
-    if (!input2.open(settings.infile)) return before_text.failure("%s: Cannot open input file\n");
+    // A pipe or a terminal is read whole into a temporary file first.
+    if (!inputs.file.open(settings.infile)) {
+        if (!inputs.file.opened()) return before_text.failure("%s: Cannot open input file\n");
+        return before_text.failure(inputs.file.holding_failed() ? "%s: cannot hold input file in a temporary file: %s\n"
+                                                                : "%s: cannot read input file: %s\n",
+                                   std::strerror(inputs.file.error()));
+    }
+    input1.open(inputs.file);
+    input2.open(inputs.file);
 
     before_text.note("Checking version of file...\n");
     GameImage image;
@@ -78,6 +83,12 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     before_text.note(format_message("Engine: %s\n", engine_name));
 
     if (settings.outfile) {
+        // The names were held against each other before the run; the output
+        // is held against the input as opened too, whatever its name has
+        // come to stand for since.
+        os::FileInfo output;
+        if (os::describe(*settings.outfile, output) && os::same_file(output.identity, inputs.file.identity()))
+            return before_text.failure("%s: outfile is the input file; aborting\n");
         // Only a file that holds no game image is written over.
         if (holds_game_image(*settings.outfile, table))
             return before_text.failure("%s: outfile holds a game image; aborting\n");

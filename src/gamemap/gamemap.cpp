@@ -21,6 +21,7 @@
 #include "gamemap/table_text.h"
 #include "gamemap/text_map.h"
 #include "image/engines.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "writer/output_sink.h"
@@ -43,8 +44,10 @@ public:
 private:
     bool output_is_an_image();
     void map_image(const std::string& name);
-    void scan_image(const std::string& name, std::int64_t size);
-    void write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out);
+    bool writes_into(const InputFile& input, const std::string& name);
+    void scan_image(const std::string& name, const InputFile& input);
+    void write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
+                   OutputSink& out);
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
     OutputSink* output();
@@ -62,6 +65,8 @@ private:
     SummaryColumns columns_;
     SummaryCount count_;
     std::unique_ptr<OutputSink> file_;
+    // One for the run, so that the names of its inputs' images stay apart.
+    std::unique_ptr<ImageExtraction> extraction_;
     bool output_lost_ = false;  // it could not be created, or a write failed
     bool array_open_ = false;
     bool mapped_any_ = false;
@@ -107,7 +112,9 @@ MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, cons
 int MapRun::run()
 {
     if (output_is_an_image()) return kBadRun;
-    for (std::size_t k = 0; k < options_.images.size() && !output_lost_; ++k) {
+    // A disk full ends an extraction: no later image would be written.
+    for (std::size_t k = 0; k < options_.images.size() && !output_lost_ && !(extraction_ && extraction_->ended());
+         ++k) {
         map_image(options_.images[k]);
         progress_.done(k + 1);
         if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
@@ -161,19 +168,26 @@ bool MapRun::output_is_an_image()
     return false;
 }
 
+// The image is opened once, without waiting (a FIFO), and from then on
+// read and asked about through that one descriptor, never its name. A pipe
+// or a terminal is read whole into a temporary file first; only a file
+// with a size (a regular file, or a stream so held) is mapped.
 void MapRun::map_image(const std::string& name)
 {
-    // Only a regular file has a size to map against; and opening a pipe
-    // would wait for a writer.
-    const FileProbe probe = probe_file(name);
-    if (probe.error != 0) return cannot_map(name, "cannot open " + name + ": " + error_text(probe.error));
-    if (!probe.regular) return cannot_map(name, name + ": not a regular file");
+    InputFile input;
+    if (!input.open(name)) {
+        if (!input.opened()) return cannot_map(name, "cannot open " + name + ": " + error_text(input.error()));
+        return cannot_map(name, "cannot read " + name + (input.holding_failed() ? " into a temporary file: " : ": ") +
+                                    error_text(input.error()));
+    }
+    if (!input.regular()) return cannot_map(name, name + ": not a regular file");
+    if (writes_into(input, name)) return;
     ReadHandle handle;
-    if (!handle.open(name)) return cannot_map(name, "cannot open " + name + ": " + error_text(errno));
-    if (options_.scans()) return scan_image(name, probe.size);
-    if (options_.at > probe.size)
+    handle.open(input);
+    if (options_.scans()) return scan_image(name, input);
+    if (options_.at > input.size())
         return cannot_map(name, name + ": " + std::to_string(options_.at) + " lies beyond its end (" +
-                                    std::to_string(probe.size) + " bytes)");
+                                    byte_count(input.size()) + ")");
     handle.set_origin(options_.at);
     // A text first: its room texts may hold a marker where an engine looks.
     if (options_.at == 0 && starts_as_database_text(handle)) return map_text(name, handle, handle.size());
@@ -183,7 +197,7 @@ void MapRun::map_image(const std::string& name)
     // The output is created only once an image could be read.
     OutputSink* out = output();
     if (!out) return;
-    write_map(name, handle, map, *out);
+    write_map(name, input, handle, map, *out);
     // The rooms are read again while they are written; the image has its
     // place in the output already.
     if (handle.read_failed()) {
@@ -193,7 +207,29 @@ void MapRun::map_image(const std::string& name)
     end(map.whole() ? 0 : 1);
 }
 
-void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableMap& map, OutputSink& out)
+// Whether the output goes into the image, as the descriptors show it: the
+// names were checked before the run, but a name can have come to stand for
+// another file since.
+bool MapRun::writes_into(const InputFile& input, const std::string& name)
+{
+    const FileProbe image{0, true, input.size(), input.identity()};
+    const FileProbe standard = probe_file(standard_output_.file());
+    if (standard.regular && standard.same_file(image)) {
+        note("standard output is the image " + name + "; not writing over it");
+        end(kBadRun);
+        return true;
+    }
+    const FileProbe output = file_ ? probe_file(file_->file()) : probe_file(options_.output);
+    if (!options_.output.empty() && output.same_file(image)) {
+        note(options_.output + " is the image itself; not writing over it");
+        end(kBadRun);
+        return true;
+    }
+    return false;
+}
+
+void MapRun::write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
+                       OutputSink& out)
 {
     if (options_.summary) {
         const ImageSummary summary = summarize(map, engines_, name);
@@ -210,7 +246,7 @@ void MapRun::write_map(const std::string& name, ReadHandle& handle, const TableM
     ImagesInside inside;
     if ((options_.form == MapForm::table_text || options_.form == MapForm::table_json) && map.engine() < 0 &&
         map.image_offset == 0)
-        inside = images_inside(name, engines_, invocation_);
+        inside = images_inside(name, input, engines_, invocation_);
     switch (options_.form) {
     case MapForm::table_text:
         // Headers as head(1) and tail(1) write them.
@@ -291,24 +327,26 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
 }
 
 // The game images inside the file: listed, or extracted.
-void MapRun::scan_image(const std::string& name, std::int64_t size)
+void MapRun::scan_image(const std::string& name, const InputFile& input)
 {
     OutputSink* out = output();
     if (!out) return;
     ScanTotals totals;
     if (!options_.extract.empty()) {
-        ImageExtraction extraction(*out, engines_, options_.extract, [this](const std::string& message) { note(message); });
-        extraction.begin(name);
-        totals = scan_for_images(name, engines_, extraction);
-        end(extraction.status());
+        if (!extraction_)
+            extraction_ = std::make_unique<ImageExtraction>(*out, engines_, options_.extract,
+                                                            [this](const std::string& message) { note(message); });
+        extraction_->begin(name, input);
+        totals = scan_for_images(input, engines_, *extraction_);
+        end(extraction_->status());
     } else {
         if (options_.json())
             next_in_array(*out);
         else if (many_)
             out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
         ScanListing listing(*out, engines_, options_.json(), options_.all);
-        listing.open(name, size);
-        totals = scan_for_images(name, engines_, listing);
+        listing.open(name, input.size());
+        totals = scan_for_images(input, engines_, listing);
         listing.close(totals, totals.failed() ? "cannot read " + name : "");
         mapped_any_ = true;
     }
@@ -316,6 +354,9 @@ void MapRun::scan_image(const std::string& name, std::int64_t size)
         note("cannot read " + name + ": " + error_text(totals.error));
         return end(kBadRun);
     }
+    // An extraction that ended early has said why; a listing whose output
+    // failed is reported once the run ends.
+    if (totals.stopped) return end(kBadRun);
     end(totals.games > 0 ? 0 : 1);
 }
 

@@ -15,6 +15,11 @@ std::string offset_text(std::int64_t offset)
     return std::to_string(offset) + " (" + hex_offset(offset) + ")";
 }
 
+std::string byte_count(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string image_name(std::string_view file_name, std::int64_t offset)
 {
     std::string name(file_name);

@@ -6,14 +6,26 @@
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
 #include "gamemap/offsets.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
-#include "platform/os.h"
 #include "writer/output_sink.h"
+
+namespace {
+
+// A write that failed for want of space: every later one would too.
+bool want_of_space(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
+
+}  // namespace
 
 std::string file_stem(const std::string& file_name)
 {
-    const auto slash = std::find_if(file_name.rbegin(), file_name.rend(), os::is_folder_separator);
-    std::string stem(slash.base(), file_name.end());
+    std::string stem = file_name.substr(os::name_start(file_name));
     const std::size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
     return stem;
@@ -21,7 +33,7 @@ std::string file_stem(const std::string& file_name)
 
 ImageExtraction::ImageExtraction(OutputSink& out, const EngineTable& engines, const std::string& folder,
                                  std::function<void(const std::string&)> note)
-    : out_(out), engines_(engines), folder_path_(folder), note_(std::move(note))
+    : out_(out), engines_(engines), folder_(folder), folder_path_(folder), note_(std::move(note))
 {
     // One separator throughout: the one the folder's name uses already, or
     // the slash, which every system takes.
@@ -29,50 +41,106 @@ ImageExtraction::ImageExtraction(OutputSink& out, const EngineTable& engines, co
     if (folder.empty() || !os::is_folder_separator(folder.back())) folder_path_ += last != folder.rend() ? *last : '/';
 }
 
-void ImageExtraction::begin(const std::string& file_name)
+// Inputs of the same name in different folders (a/disk.img, b/disk.img)
+// would write the same names: an input whose stem an earlier input of the
+// run (another file) took has the first of STEM~2, STEM~3, ... that none
+// took.
+void ImageExtraction::begin(const std::string& file_name, const InputFile& input)
 {
     file_name_ = file_name;
-    stem_ = file_stem(file_name);
+    input_ = &input;
+    const std::string stem = file_stem(file_name);
+    for (int k = 1;; ++k) {
+        stem_ = k == 1 ? stem : stem + "~" + std::to_string(k);
+        const auto taken = std::find_if(stems_.begin(), stems_.end(), [&](const auto& s) { return s.first == stem_; });
+        if (taken == stems_.end()) {
+            stems_.push_back({stem_, input.identity()});
+            return;
+        }
+        if (os::same_file(taken->second, input.identity())) return;
+    }
+}
+
+bool ImageExtraction::stopped() const
+{
+    return ended_ || out_.failed();
 }
 
 void ImageExtraction::candidate(const Candidate& candidate)
 {
-    if (candidate.kind != CandidateClass::game) return;
+    if (candidate.kind != CandidateClass::game || ended_) return;
+    if (!folder_made_) {
+        // A folder not there is made, with the folders above it.
+        if (!os::make_folders(folder_)) {
+            note_("cannot create " + folder_ + ": " + error_text(errno));
+            status_ = 2;
+            ended_ = true;
+            return;
+        }
+        folder_made_ = true;
+    }
     const std::string path = folder_path_ + stem_ + "@" + std::to_string(candidate.offset) + ".gam";
     if (!copy(path, candidate)) return;
     // Names escaped as in the maps, so that none can split the line.
     out_.write("wrote " + line_text(path) + ": engine " + std::to_string(candidate.engine) + " (" +
-               engines_.engines[candidate.engine].name + "), " + std::to_string(candidate.extent) +
-               " bytes from " + offset_text(candidate.offset) + " of " + line_text(file_name_) + "\n");
+               engines_.engines[candidate.engine].name + "), " + byte_count(candidate.extent) + " from " +
+               offset_text(candidate.offset) + " of " + line_text(file_name_) + "\n");
 }
 
-// The extent through a read handle of its own, a block at a time.
+void ImageExtraction::cannot_write(const std::string& path, int error)
+{
+    note_("cannot write " + path + ": " + error_text(error));
+    status_ = 2;
+    if (want_of_space(error)) ended_ = true;
+}
+
+// The extent through a read handle of its own on the input the scan reads,
+// a block at a time, into a file that has its name only once it is whole.
 bool ImageExtraction::copy(const std::string& path, const Candidate& candidate)
 {
-    const os::File file = os::create_new_for_writing(path);
-    if (file == os::kNoFile) {
-        const int error = errno;
-        note_(error == EEXIST ? path + " exists; not writing over it"
-                              : "cannot create " + path + ": " + error_text(error));
-        status_ = std::max(status_, error == EEXIST ? 1 : 2);
+    const auto exists = [&] {
+        note_(path + " exists; not writing over it");
+        status_ = std::max(status_, 1);
+        return false;
+    };
+    // Not copied only to be refused; the naming refuses it all the same.
+    if (probe_file(path).error == 0) return exists();
+    os::NewFile file;
+    if (!os::create_new_file(folder_, file)) {
+        cannot_write(path, errno);
         return false;
     }
     ReadHandle handle;
-    bool written = handle.open(file_name_);
+    handle.open(*input_);
     handle.seek(candidate.offset);
-    for (std::int64_t left = candidate.extent; written && left > 0;) {
+    int error = 0;
+    for (std::int64_t left = candidate.extent; left > 0;) {
         std::size_t count;
         const unsigned char* block = handle.peek(count);
         if (count == 0) break;
         if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
-        written = os::write_bytes(file, block, count);
+        if (!os::write_bytes(file.file, block, count)) {
+            error = errno;
+            break;
+        }
         handle.advance(count);
         left -= static_cast<std::int64_t>(count);
     }
-    const bool whole = written && handle.tell() == candidate.offset + candidate.extent && !handle.read_failed();
-    if (!os::close(file) || !whole) {
-        note_("cannot write " + path);
+    if (error != 0) {
+        os::discard_new_file(file);
+        cannot_write(path, error);
+        return false;
+    }
+    if (handle.read_failed() || handle.tell() != candidate.offset + candidate.extent) {
+        os::discard_new_file(file);
+        note_("cannot read " + file_name_ + (handle.read_failed() ? ": " + error_text(handle.read_error()) : "") +
+              "; " + path + " not written");
         status_ = 2;
+        return false;
+    }
+    if (!os::name_new_file(file, path)) {
+        if (errno == EEXIST) return exists();
+        cannot_write(path, errno);
         return false;
     }
     return true;

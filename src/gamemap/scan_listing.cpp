@@ -52,13 +52,18 @@ void ScanListing::candidate(const Candidate& candidate)
     } else {
         std::string line = std::to_string(candidate.offset) + "  " + hex_offset(candidate.offset) + "  engine " +
                            std::to_string(candidate.engine) + " (" + name + ")  ";
-        if (!no_game) line += std::to_string(candidate.extent) + " bytes  ";
+        if (!no_game) line += byte_count(candidate.extent) + "  ";
         line += candidate_class_name(candidate.kind);
         if (candidate.inside >= 0) line += ", inside " + std::to_string(candidate.inside);
         if (candidate.kind != CandidateClass::game) line += ": " + reason;
         out_.write(line + "\n");
     }
     listed_any_ = true;
+}
+
+bool ScanListing::stopped() const
+{
+    return out_.failed();
 }
 
 void ScanListing::close(const ScanTotals& totals, const std::string& error)

@@ -17,6 +17,9 @@ public:
     // The file's object up to its list (JSON; text has no opening).
     void open(const std::string& file_name, std::int64_t size);
     void candidate(const Candidate& candidate) override;
+    // A listing whose output has failed ends there: the rest of the file is
+    // not scanned for a listing no one reads.
+    bool stopped() const override;
     // The count line, or the rest of the object; error is why the scan did
     // not reach the end of the file, empty when it did.
     void close(const ScanTotals& totals, const std::string& error);

@@ -24,12 +24,12 @@ private:
 
 }  // namespace
 
-ImagesInside images_inside(const std::string& file_name, const EngineTable& engines,
+ImagesInside images_inside(const std::string& file_name, const InputFile& input, const EngineTable& engines,
                            const std::string& invocation)
 {
     ImagesInside inside;
     FirstImages report(inside);
-    inside.error = scan_for_images(file_name, engines, report).error;
+    inside.error = scan_for_images(input, engines, report).error;
     inside.command = invocation + " --scan " + file_name;
     return inside;
 }

@@ -16,7 +16,10 @@ struct ImagesInside {
     int error = 0;                    // errno when the file could not be read through
 };
 
-ImagesInside images_inside(const std::string& file_name, const EngineTable& engines,
+class InputFile;
+
+// The images inside the input, open already, named file_name.
+ImagesInside images_inside(const std::string& file_name, const InputFile& input, const EngineTable& engines,
                            const std::string& invocation);
 
 // The map's line, "inside      ...\n", and its JSON value.

@@ -58,10 +58,10 @@ void write_table_text(OutputSink& out, const TableMap& map, const EngineTable& e
 {
     // Escaped as in the JSON, so that no name can split the line.
     if (map.image_offset == 0)
-        out.write("file        " + line_text(file_name) + ", " + number(map.file_size) + " bytes\n");
+        out.write("file        " + line_text(file_name) + ", " + byte_count(map.file_size) + "\n");
     else
-        out.write("file        " + line_text(file_name) + ", " + number(map.container_size) + " bytes; image at " +
-                  offset_text(map.image_offset) + ", " + number(map.file_size) + " bytes from there\n");
+        out.write("file        " + line_text(file_name) + ", " + byte_count(map.container_size) + "; image at " +
+                  offset_text(map.image_offset) + ", " + byte_count(map.file_size) + " from there\n");
     if (map.engine() < 0) {
         out.write("engine      none: no engine marker where any engine puts one\n");
     } else {

@@ -6,6 +6,7 @@
 
 #include "database/byte_source.h"
 #include "gamemap/escape.h"
+#include "gamemap/offsets.h"
 #include "gamemap/room_graph.h"
 #include "gamemap/room_json.h"
 #include "gamemap/room_model.h"
@@ -179,7 +180,7 @@ std::string damage_line(const DatabaseText& text, std::string_view file_name)
 
 void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
 {
-    out.write("file        " + line_text(file_name) + ", " + number(size) + " bytes\n");
+    out.write("file        " + line_text(file_name) + ", " + byte_count(size) + "\n");
     out.write("kind        " + kind_line(text) + "\n");
     if (text.has_counts)
         out.write("counts      I " + number(text.I) + ", A " + number(text.A) + ", W " + number(text.W) + ", R " +

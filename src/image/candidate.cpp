@@ -90,6 +90,81 @@ std::string broken_location(ReadHandle& handle, const TableMap& map)
     return "";
 }
 
+// The first table of negative size, which makes the next overlap it (the
+// verbs then start before the actions do); empty when there is none.
+std::string overlapping_table(const TableMap& map)
+{
+    for (const TableRow& row : map.rows)
+        if (row.end < row.start)
+            return std::string("the tables overlap: ") + row.table + " of " + std::to_string(row.entries) +
+                   " entries, " + std::to_string(row.size()) + " bytes";
+    return "";
+}
+
+// A byte a text of a game holds: a letter, a digit, a sign, a blank or a
+// line end, or a byte of 128 or more (a letter of a code page, a part of a
+// UTF-8 sequence). The rest (the control bytes, 127) are what room numbers,
+// counts and action words are made of.
+bool is_text_byte(int byte)
+{
+    return byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x20 && byte != 0x7F);
+}
+
+// A byte of a word: a text byte that is no blank.
+bool is_word_byte(int byte)
+{
+    return is_text_byte(byte) && byte > 0x20;
+}
+
+// Calls each(byte) for the bytes of the row, read through the handle.
+template <typename Each>
+void each_byte(ReadHandle& handle, const TableRow& row, Each each)
+{
+    handle.seek(row.start);
+    for (std::int64_t left = row.size(); left > 0;) {
+        std::size_t count;
+        const unsigned char* block = handle.peek(count);
+        if (count == 0) return;
+        if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
+        for (std::size_t k = 0; k < count; ++k) each(block[k]);
+        handle.advance(count);
+        left -= static_cast<std::int64_t>(count);
+    }
+}
+
+// What a person reading the game would see: the entries of its vocabulary
+// that are words (word bytes, then only zeros or blanks to the end of the
+// entry) and those that are not, and the bytes of its texts that are no
+// text. Engine 1's pair 0, which a skip marker makes AUTO and ANY whatever
+// it holds, is a pair of words.
+void read_as_a_person(ReadHandle& handle, const TableMap& map, Candidate& candidate)
+{
+    const std::int64_t entry_size = word_entry_size(map.image);
+    for (const char* table : {"verbs", "nouns"}) {
+        const TableRow* row = map.row(table);
+        std::int64_t at = 0;
+        int state = 0;  // 0: no word byte yet, 1: in the word, 2: in the padding, 3: no word
+        each_byte(handle, *row, [&](int byte) {
+            if (state == 0 && is_word_byte(byte))
+                state = 1;
+            else if (state == 0 || (state == 2 && byte != 0 && byte != ' '))
+                state = 3;
+            else if (state == 1 && (byte == 0 || byte == ' '))
+                state = 2;
+            else if (state == 1 && !is_word_byte(byte))
+                state = 3;
+            if (++at % entry_size != 0) return;
+            const bool word = state == 1 || state == 2 || (map.image.clay && at == entry_size);
+            ++(word ? candidate.words : candidate.unlike);
+            state = 0;
+        });
+    }
+    for (const char* table : {"room texts", "messages", "item texts"})
+        each_byte(handle, *map.row(table), [&](int byte) {
+            if (byte != 0 && !is_text_byte(byte)) ++candidate.unlike;
+        });
+}
+
 Candidate rejected(Candidate candidate, std::string reason)
 {
     candidate.reason = std::move(reason);
@@ -126,13 +201,18 @@ Candidate class_candidate(ReadHandle& handle, std::int64_t offset, const EngineT
     handle.seek(0);
     const TableMap map = map_tables(handle, engines);
     if (!map.whole()) return rejected(candidate, unwhole_map(map));
+    if (std::string overlap = overlapping_table(map); !overlap.empty()) return rejected(candidate, overlap);
     if (std::string location = broken_location(handle, map); !location.empty())
         return rejected(candidate, location);
     candidate.kind = CandidateClass::game;
-    for (const TableRow& row : map.rows) {
-        candidate.extent = std::max(candidate.extent, row.end);
-        for (const char* texts : {"room texts", "messages", "item texts"})
-            if (std::string(row.table) == texts) candidate.text_bytes += row.size() - row.entries;
-    }
+    for (const TableRow& row : map.rows) candidate.extent = std::max(candidate.extent, row.end);
+    read_as_a_person(handle, map, candidate);
     return candidate;
+}
+
+bool reads_better(const Candidate& a, const Candidate& b)
+{
+    if (a.unlike != b.unlike) return a.unlike < b.unlike;
+    if (a.words != b.words) return a.words > b.words;
+    return a.offset < b.offset;
 }

@@ -32,8 +32,12 @@ struct Candidate {
     // For a marker without a game, the first rule it breaks, in the order
     // the image is read.
     std::string reason;
-    // For a game: the bytes of its texts, their ending zeros not counted.
-    std::int64_t text_bytes = 0;
+    // For a game, what a person who read it would see, to choose between
+    // two games that one marker gives (class_candidate says how they are
+    // counted): the bytes of its texts that are no text and the entries of
+    // its vocabulary that are no word, and its entries that are words.
+    std::int64_t unlike = 0;
+    std::int64_t words = 0;
 
     // Where its engine marker lies in the file.
     std::int64_t marker(const EngineTable& engines) const { return offset + engines.engines[engine].id_start; }
@@ -42,6 +46,11 @@ struct Candidate {
 // The highest room number a game can have: rooms are numbered in one byte,
 // and 255 means carried.
 constexpr int kHighestRoom = 254;
+
+// Whether a reads more as a game than b, as a person would read two games
+// that one marker gives: fewer bytes that are no text and entries that are
+// no word; then more words; then the one that starts first.
+bool reads_better(const Candidate& a, const Candidate& b);
 
 // Classes the candidate at offset of the file open on handle, which the
 // call leaves with that origin. The cheap rules come first: the header and

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "image/input_file.h"
+
 namespace {
 // Blocks start at multiples of their size, so that the reads around one spot
 // of a small image (the marker, then the header before it) share one block.
@@ -24,24 +26,36 @@ bool ReadHandle::open(const std::string& name)
 {
     close();
     // A FIFO opens without waiting for a writer.
-    file_ = os::open_for_reading(name);
-    if (file_ == os::kNoFile) return false;
+    const os::File file = os::open_for_reading(name);
+    if (file == os::kNoFile) return false;
     os::FileInfo info;
-    if (os::describe(file_, info) && info.regular)
-        size_ = info.size;
-    else
-        size_ = std::numeric_limits<std::int64_t>::max();
+    const bool sized = os::describe(file, info) && info.regular;
+    start(file, true, sized ? info.size : std::numeric_limits<std::int64_t>::max());
+    return true;
+}
+
+void ReadHandle::open(const InputFile& input)
+{
+    close();
+    start(input.file(), false, input.regular() ? input.size() : std::numeric_limits<std::int64_t>::max());
+}
+
+void ReadHandle::start(os::File file, bool owned, std::int64_t size)
+{
+    file_ = file;
+    owned_ = owned;
+    size_ = size;
     origin_ = pos_ = block_start_ = block_end_ = 0;
     block_ = buffer_.get();
     read_error_ = 0;
     met_end_ = false;
-    return true;
 }
 
 void ReadHandle::close()
 {
-    if (file_ != os::kNoFile) os::close(file_);
+    if (file_ != os::kNoFile && owned_) os::close(file_);
     file_ = os::kNoFile;
+    owned_ = false;
 }
 
 void ReadHandle::set_origin(std::int64_t origin)

@@ -7,6 +7,8 @@
 
 #include "platform/os.h"
 
+class InputFile;
+
 // A read handle on the game image: its own open file, position and buffer.
 // Two handles on the same file are fully independent.
 //
@@ -24,6 +26,10 @@ public:
     // Opens without waiting: a FIFO with no writer opens at once, and its
     // first read fails rather than blocks.
     bool open(const std::string& name);
+    // Reads the input open already, through its descriptor, which the
+    // handle does not close; the input must outlive the handle's reads.
+    // Any number of handles read one input, each at its own position.
+    void open(const InputFile& input);
     void close();
 
     // The next byte, 0 to 255, or -1 at or beyond the end of the file.
@@ -85,7 +91,10 @@ private:
     bool fill();
     bool at_end();
 
+    void start(os::File file, bool owned, std::int64_t size);
+
     os::File file_ = os::kNoFile;
+    bool owned_ = false;  // opened by the handle, which closes it
     std::unique_ptr<unsigned char[]> buffer_;
     const unsigned char* block_;    // buffer_, or the bytes of view()
     std::int64_t origin_ = 0;       // file offset of the image's first byte

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "image/input_file.h"
 #include "image/read_handle.h"
 #include "platform/os.h"
 
@@ -141,10 +142,10 @@ struct Turn {
 // the start of the file), and a handle for classing out of it.
 class TurnReader {
 public:
-    TurnReader(const std::string& name, os::File file, const EngineTable& engines)
-        : file_(file), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
+    TurnReader(const InputFile& input, const EngineTable& engines)
+        : file_(input.file()), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
     {
-        if (!handle_.open(name)) open_error_ = errno;
+        handle_.open(input);
     }
 
     ReadHandle& handle() { return handle_; }
@@ -154,10 +155,10 @@ public:
         turn.markers.clear();
         turn.classed.clear();
         turn.ended = false;
-        turn.error = open_error_;
+        turn.error = 0;
         turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
         turn.base = turn.searched;
-        if (turn.error == 0) read_block(at, turn);
+        read_block(at, turn);
     }
 
 private:
@@ -201,7 +202,6 @@ private:
     const EngineTable& engines_;
     std::unique_ptr<unsigned char[]> bytes_;
     ReadHandle handle_;
-    int open_error_ = 0;
 };
 
 class Scan {
@@ -219,6 +219,7 @@ public:
         for (std::uint32_t m : turn.markers) {
             const std::int64_t at = turn.base + m / 2;
             settle(at, turn);
+            if (totals_.stopped) return false;
             starts_of(at, m % 2 != 0, engines_, [&](std::int64_t offset) {
                 if (offset >= 0) waiting_.insert(offset);
             });
@@ -232,7 +233,7 @@ public:
             return false;
         }
         settle(turn.searched, turn);
-        return true;
+        return !totals_.stopped;
     }
 
 private:
@@ -240,7 +241,7 @@ private:
     // can give.
     void settle(std::int64_t frontier, Turn& turn)
     {
-        while (!waiting_.empty() && *waiting_.begin() + kSettled <= frontier) {
+        while (!totals_.stopped && !waiting_.empty() && *waiting_.begin() + kSettled <= frontier) {
             classify(*waiting_.begin(), turn);
             waiting_.erase(waiting_.begin());
         }
@@ -285,29 +286,32 @@ private:
         case CandidateClass::no_game: ++totals_.no_game; break;
         }
         report_.candidate(candidate);
+        if (report_.stopped()) totals_.stopped = true;
     }
 
     // A marker belongs to one image. Engines 0 and 3 keep their header as
     // far before their marker, so an image of one is also read as a start of
-    // the other 256 bytes away, which the zeros around a small image let
-    // pass. Of the games that one marker gives, the one whose texts hold the
-    // most is the game (the first of them when they hold as much); the other
-    // starts are classed at once, and reported in their turn.
+    // the other 256 bytes away, and the header of any engine can stand by
+    // chance in another's tables. Of the games that one marker gives, the
+    // one a person would read as a game is the game (reads_better says
+    // which); the other starts are classed at once, and reported in their
+    // turn as markers without a game.
     void share_marker(Candidate& candidate, Turn& turn)
     {
+        if (candidate.kind != CandidateClass::game) return;
         const std::int64_t marker = candidate.marker(engines_);
-        for (int e = 0; e < engines_.no_engines && candidate.kind == CandidateClass::game; ++e) {
+        std::vector<Candidate*> games = {&candidate};
+        for (int e = 0; e < engines_.no_engines; ++e) {
             const std::int64_t other = marker - engines_.engines[e].id_start;
             if (other <= candidate.offset || !waiting_.count(other) || decided_.count(other)) continue;
-            Candidate rival = class_of(other, turn);
-            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) {
-                if (rival.text_bytes > candidate.text_bytes)
-                    lose(candidate, rival);
-                else
-                    lose(rival, candidate);
-            }
-            decided_[other] = rival;
+            Candidate& rival = decided_[other] = class_of(other, turn);
+            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) games.push_back(&rival);
         }
+        Candidate* game = games.front();
+        for (Candidate* rival : games)
+            if (reads_better(*rival, *game)) game = rival;
+        for (Candidate* rival : games)
+            if (rival != game) lose(*rival, *game);
     }
 
     static void lose(Candidate& loser, const Candidate& winner)
@@ -341,18 +345,13 @@ private:
 
 }  // namespace
 
-ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, CandidateReport& report)
+ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, CandidateReport& report)
 {
     ScanTotals totals;
     ReadHandle check;
-    const os::File file = os::open_for_reading(name);
-    if (file == os::kNoFile || !check.open(name)) {
-        totals.error = errno;
-        if (file != os::kNoFile) os::close(file);
-        return totals;
-    }
-    os::FileInfo info;
-    if (os::describe(file, info)) totals.size = info.size;
+    check.open(input);
+    const os::File file = input.file();
+    totals.size = input.size();
     os::expect_reading_in_order(file);
 
     // Each round the threads read the round's turns, each the next not yet
@@ -388,7 +387,7 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
         }
         std::unique_ptr<TurnReader>& reader = readers[static_cast<std::size_t>(member)];
         for (int k = taken_in[r % 2]++; k < per_round; k = taken_in[r % 2]++) {
-            if (!reader) reader.reset(new TurnReader(name, file, engines));
+            if (!reader) reader.reset(new TurnReader(input, engines));
             reader->read((r * per_round + k) * kTurn, turn(r, k));
         }
         return true;
@@ -396,6 +395,5 @@ ScanTotals scan_for_images(const std::string& name, const EngineTable& engines, 
     for (const auto& reader : readers)
         if (reader && !totals.failed() && reader->handle().read_failed()) totals.error = reader->handle().read_error();
     if (!totals.failed() && check.read_failed()) totals.error = check.read_error();
-    os::close(file);
     return totals;
 }

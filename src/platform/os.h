@@ -53,6 +53,45 @@ File create_new_for_writing(const std::string& name);
 File create_new_for_updating(const std::string& name);
 bool close(File file);
 
+// Whether the file can be read at any position, as a file on a disk can
+// (a folder and a device that seeks too); a pipe, a socket or a terminal
+// cannot: its bytes come once, in order.
+bool can_position(File file);
+// Reads up to size bytes from where a file that cannot be positioned
+// stands, waiting for them (also where it was opened without waiting): the
+// count read, 0 at its end, -1 when the read failed.
+std::int64_t read_on(File file, unsigned char* buffer, std::size_t size);
+// A temporary file for reading and writing bytes, which no name reaches and
+// which goes however the program ends: made nameless (or its name removed
+// at once) in TMPDIR, else /tmp, on POSIX; in the folder of temporary files,
+// deleted when closed, on Windows.
+File create_temporary();
+
+// Creates the folder named and every folder above it that is missing; true
+// when it is a folder, made now or there already.
+bool make_folders(const std::string& path);
+// Whether c separates folders in a name: '/', and on Windows '\\' too (on
+// POSIX a backslash is a letter of a name like any other).
+bool is_folder_separator(char c);
+// Where the last part of a path (the file's own name) starts: after its
+// last folder separator, and on Windows after a drive's colon.
+std::size_t name_start(const std::string& path);
+
+// A file written before it has its name, so that the name never stands
+// for a file half written: nameless where the system can make such a file,
+// else under a temporary name of its own in the same folder.
+struct NewFile {
+    File file = kNoFile;
+    std::string temporary;  // its name meanwhile; empty when it has none
+};
+// Creates one in the folder, for writing bytes.
+bool create_new_file(const std::string& folder, NewFile& file);
+// Closes the file and gives it the name, only when no file of that name
+// exists (errno EEXIST then); on any failure the file goes.
+bool name_new_file(NewFile& file, const std::string& name);
+// Closes the file and removes it.
+void discard_new_file(NewFile& file);
+
 // Reads up to size bytes from offset on: the count read, 0 at or beyond the
 // end of the file, -1 when the read failed.
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset);

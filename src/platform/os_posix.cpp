@@ -1,12 +1,16 @@
 #include "platform/os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -52,6 +56,174 @@ File create_new_for_updating(const std::string& name)
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;
+}
+
+bool can_position(File file)
+{
+    const int fd = static_cast<int>(file);
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return true;  // its reads will say what is wrong
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return false;
+    if (S_ISCHR(status.st_mode)) return ::isatty(fd) != 1 && ::lseek(fd, 0, SEEK_CUR) >= 0;
+    return true;
+}
+
+std::int64_t read_on(File file, unsigned char* buffer, std::size_t size)
+{
+    const int fd = static_cast<int>(file);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        // Opened without waiting (a FIFO): from now on its reads wait.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && flags >= 0 && (flags & O_NONBLOCK) &&
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+            continue;
+        return -1;
+    }
+}
+
+namespace {
+
+// A name of its own in the folder for a file made there: the process and a
+// count, which no other run of the program shares.
+std::string temporary_name(const std::string& folder, const char* stem)
+{
+    static std::atomic<unsigned long> count{0};
+    std::string name = folder;
+    if (!name.empty() && name.back() != '/') name += '/';
+    return name + stem + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++count);
+}
+
+// A nameless file in the folder where the system makes one (Linux's
+// O_TMPFILE); kNoFile else.
+File nameless_file(const std::string& folder, int access, mode_t mode)
+{
+#ifdef O_TMPFILE
+    return ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
+#else
+    (void)folder;
+    (void)access;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return kNoFile;
+#endif
+}
+
+// Whether a nameless file can be given a name: through its entry in
+// /proc/self/fd, which linkat follows.
+bool names_nameless_files()
+{
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+}  // namespace
+
+File create_temporary()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string in = folder && *folder ? folder : "/tmp";
+    File file = nameless_file(in, O_RDWR | O_EXCL, 0600);
+    if (file != kNoFile) return file;
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string name = temporary_name(in, ".gameconv-input-");
+        file = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file == kNoFile && errno == EEXIST) continue;
+        if (file != kNoFile) ::unlink(name.c_str());
+        return file;
+    }
+    return kNoFile;
+}
+
+bool make_folders(const std::string& path)
+{
+    struct stat status;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            // A folder above that cannot be made may be there already, only
+            // not ours to look into (EACCES) or on a read-only system.
+            const int error = errno;
+            if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+                errno = error;
+                return false;
+            }
+        }
+        if (end == std::string::npos) break;
+    }
+    if (::stat(path.c_str(), &status) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool is_folder_separator(char c)
+{
+    return c == '/';
+}
+
+std::size_t name_start(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool create_new_file(const std::string& folder, NewFile& file)
+{
+    file = NewFile{};
+    if (names_nameless_files()) {
+        file.file = nameless_file(folder.empty() ? "." : folder, O_WRONLY, 0666);
+        if (file.file != kNoFile) return true;
+        // A folder that is not there, or not ours, is no better under a name.
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS || errno == ENOSPC ||
+            errno == EDQUOT)
+            return false;
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string name = temporary_name(folder.empty() ? "." : folder, ".gamemap-");
+        file.file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.file == kNoFile && errno == EEXIST) continue;
+        if (file.file != kNoFile) file.temporary = name;
+        return file.file != kNoFile;
+    }
+    return false;
+}
+
+bool name_new_file(NewFile& file, const std::string& name)
+{
+    int error = 0;
+    if (file.temporary.empty()) {
+        // linkat never replaces a name that exists, a link among them.
+        const std::string self = "/proc/self/fd/" + std::to_string(static_cast<int>(file.file));
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+        if (!close(file.file) && error == 0) {
+            error = errno;
+            ::unlink(name.c_str());
+        }
+    } else {
+        if (!close(file.file)) error = errno;
+        if (error == 0 && ::link(file.temporary.c_str(), name.c_str()) != 0) error = errno;
+        // A file system without hard links: renamed, where nothing has the
+        // name (nearly the same promise).
+        struct stat status;
+        if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS) && ::lstat(name.c_str(), &status) != 0 &&
+            errno == ENOENT)
+            error = ::rename(file.temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
+        ::unlink(file.temporary.c_str());
+    }
+    file = NewFile{};
+    errno = error;
+    return error == 0;
+}
+
+void discard_new_file(NewFile& file)
+{
+    if (file.file != kNoFile) close(file.file);
+    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+    file = NewFile{};
 }
 
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)

@@ -251,6 +251,155 @@ bool close(File file)
     return false;
 }
 
+bool can_position(File file)
+{
+    return ::GetFileType(handle_of(file)) == FILE_TYPE_DISK;
+}
+
+std::int64_t read_on(File file, unsigned char* buffer, std::size_t size)
+{
+    const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (::ReadFile(handle_of(file), buffer, wanted, &got, nullptr)) return got;
+    // A pipe whose writer has gone has ended.
+    if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    set_errno_from_last_error();
+    return -1;
+}
+
+namespace {
+
+// A name of its own in the folder: the process and a count.
+std::wstring temporary_name(const std::wstring& folder, const wchar_t* stem)
+{
+    static volatile LONG count = 0;
+    std::wstring name = folder;
+    if (!name.empty() && name.back() != L'\\' && name.back() != L'/') name += L'\\';
+    return name + stem + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::InterlockedIncrement(&count)) + L".tmp";
+}
+
+}  // namespace
+
+File create_temporary()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    const std::wstring in = length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : L".";
+    for (int tries = 0; tries < 100; ++tries) {
+        HANDLE handle = ::CreateFileW(temporary_name(in, L"gameconv-input-").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      kShareAll, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+        return file_of(handle);
+    }
+    errno = EEXIST;
+    return kNoFile;
+}
+
+bool is_folder_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+std::size_t name_start(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+    // C:name is name on drive C's current folder.
+    if (start == 0 && path.size() >= 2 && path[1] == ':') start = 2;
+    return start;
+}
+
+bool make_folders(const std::string& path)
+{
+    const std::wstring wide = widen(path);
+    // The folders from the top down, past a drive (C:\) or a share
+    // (\\server\share\), which no one creates.
+    std::size_t from = 0;
+    if (wide.size() >= 2 && wide[1] == L':') from = 2;
+    if (wide.rfind(L"\\\\", 0) == 0 || wide.rfind(L"//", 0) == 0) {
+        from = wide.find_first_of(L"\\/", 2);
+        if (from != std::wstring::npos) from = wide.find_first_of(L"\\/", from + 1);
+        if (from == std::wstring::npos) from = wide.size();
+    }
+    for (std::size_t end = wide.find_first_of(L"\\/", from + 1);; end = wide.find_first_of(L"\\/", end + 1)) {
+        const std::wstring folder = wide.substr(0, end);
+        const std::wstring at = path_of(narrow(folder.c_str()));
+        if (folder.size() > from && folder.back() != L'\\' && folder.back() != L'/' &&
+            !::CreateDirectoryW(at.c_str(), nullptr)) {
+            // There already (a folder, or a file where one should be), or
+            // not ours to make.
+            const DWORD error = ::GetLastError();
+            const DWORD attributes = ::GetFileAttributesW(at.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                ::SetLastError(error);
+                set_errno_from_last_error();
+                return false;
+            }
+        }
+        if (end == std::wstring::npos) break;
+    }
+    const DWORD attributes = ::GetFileAttributesW(path_of(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        set_errno_from_last_error();
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool create_new_file(const std::string& folder, NewFile& file)
+{
+    file = NewFile{};
+    const std::wstring in = widen(folder.empty() ? "." : folder);
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::wstring name = temporary_name(in, L".gamemap-");
+        HANDLE handle = ::CreateFileW(path_of(narrow(name.c_str())).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (handle == INVALID_HANDLE_VALUE) {
+            set_errno_from_last_error();
+            return false;
+        }
+        file.file = file_of(handle);
+        file.temporary = narrow(name.c_str());
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool name_new_file(NewFile& file, const std::string& name)
+{
+    int error = 0;
+    if (!close(file.file)) error = errno;
+    // Without MOVEFILE_REPLACE_EXISTING a name that exists is never replaced.
+    if (error == 0 && !::MoveFileExW(path_of(file.temporary).c_str(), path_of(name).c_str(), 0)) {
+        set_errno_from_last_error();
+        error = errno;
+    }
+    if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    file = NewFile{};
+    errno = error;
+    return error == 0;
+}
+
+void discard_new_file(NewFile& file)
+{
+    if (file.file != kNoFile) close(file.file);
+    if (!file.temporary.empty()) ::DeleteFileW(path_of(file.temporary).c_str());
+    file = NewFile{};
+}
+
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)
 {
     const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
