@@ -29,8 +29,12 @@ function imagesInside(count) {
   const period = Buffer.alloc(200);
   period.write('NORT', 156, 'latin1');
   for (const at of [27, 29, 37]) period.writeUInt16LE(1, at);  // W, R, L
-  const file = Buffer.alloc(100 + count * 200 + 8000);
-  for (let k = 0; k < count; ++k) period.copy(file, 100 + k * 200);
+  // Each marker reads as an engine-0 game whose tables run on through the
+  // periods after it (its engine-3 reading has an action table of -2
+  // entries, no game); the last marker's reads its counts from the zeros
+  // after it, so that count images take count + 1 periods.
+  const file = Buffer.alloc(100 + (count + 1) * 200 + 8000);
+  for (let k = 0; k <= count; ++k) period.copy(file, 100 + k * 200);
   const path = join(work.dir, 'many.bin');
   writeFileSync(path, file);
   return path;
