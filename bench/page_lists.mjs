@@ -1,6 +1,7 @@
-// The page on long lists: a database text of 1,000,001 rooms (its rooms
-// read and the last one shown) and a file of 200,000 images inside (scanned,
-// the first opened). For each, in a browser of its own: the tab's peak
+// The page on long lists and long texts: a database text of 1,000,001
+// rooms (its rooms read and the last one shown), a file of 200,000 images
+// inside (scanned, the first opened), and images with one room text of
+// 100 MiB (its rooms read) and of 4 MiB (that room chosen). For each, in a browser of its own: the tab's peak
 // memory, the high-water mark of resident memory of its renderer process,
 // where its workers run too (VmHWM in /proc), and the longest task of the
 // main thread (the Long Tasks API).
@@ -8,7 +9,7 @@
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, waitForRun } from '../web/tests/browser.js';
-import { workDir } from '../web/tests/programs.js';
+import { makeImage, workDir } from '../web/tests/programs.js';
 
 const work = workDir();
 
@@ -36,6 +37,18 @@ function imagesInside(count) {
   const path = join(work.dir, 'many.bin');
   writeFileSync(path, file);
   return path;
+}
+
+// Three rooms, one of whose texts is of about length bytes, in lines.
+function longRoom(name, length) {
+  const line = 'lorem ipsum dolor sit amet\\n';
+  const recipe = ['engine 0', 'wordlength 4', 'action 150 4 0 0 0 0 300 0', 'word "GO" "NORTH"',
+                  'room 1 0 0 0 0 0 "hall"', 'room 2 0 0 0 0 0 "short"',
+                  `room 0 1 0 0 0 0 "long ${line.repeat(Math.floor(length / 27))}"`,
+                  'message "M"', 'item 2 "lamp"', ''].join('\n');
+  const path = join(work.dir, `${name}.recipe`);
+  writeFileSync(path, recipe);
+  return makeImage(path, work.dir);
 }
 
 // The renderer processes under the browser's.
@@ -86,5 +99,19 @@ await measure('1,000,001-room database text', async (page) => {
 await measure('200,000 images inside', async (page) => {
   await choose(page, imagesInside(200000), { wait: false });
   await waitForRun(page, 240000);
+});
+await measure('a room text of 100 MiB', async (page) => {
+  await choose(page, longRoom('hundred', 100 << 20), { wait: false });
+  await waitForRun(page, 240000);
+  if (await page.$eval('#read-rooms', (button) => !button.hidden)) {
+    await page.click('#read-rooms');
+    await waitForRun(page, 240000);
+  }
+});
+await measure('a room text of 4 MiB, its room chosen', async (page) => {
+  await choose(page, longRoom('four', 4 << 20), { wait: false });
+  await waitForRun(page, 240000);
+  await page.select('#room-list', '2');
+  await page.waitForFunction(() => document.querySelector('#room-panel pre.room-text')?.textContent.startsWith('long'));
 });
 work.remove();
