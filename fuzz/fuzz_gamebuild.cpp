@@ -12,6 +12,7 @@
 // The image is bounded by the text: the prefix, every text byte once, the
 // vocabulary's entries of L + 1 bytes, six exits a room and the locations.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource source(data, size);
     const DatabaseText read = read_database_text(source);
     if (read.has_counts && (read.W + 1) * (read.L + 1) > kLargestVocabulary) return 0;
-    std::int64_t lines = 1;
-    for (char c : text) lines += c == '\n';
+    // A text whose line ends are CR alone counts its lines by CR.
+    const std::int64_t lines = 1 + std::count(text.begin(), text.end(), read.cr ? '\r' : '\n');
     for (int engine = 0; engine <= 3; ++engine) {
         const BaseImage base = bare_base(engine);
         const Built built = build_in_memory(text, base);
