@@ -270,7 +270,7 @@ if [ "$what" = clang ]; then
       -DGAMECONV_GTEST_SOURCES=/usr/src/googletest >/dev/null
     cmake --build build-clang -j "$jobs"
   }
-  step clang "building gameconv, gamemap and the tests with clang and libc++ in build-clang/" clang_build
+  step clang "building the programs and the tests with clang and libc++ in build-clang/" clang_build
   step clang-test "running the native tests of build-clang/" \
     ctest --test-dir build-clang --output-on-failure -j "$jobs"
   exit 0
@@ -280,8 +280,8 @@ programs() {
   cmake --build "$dir" -j "$jobs"
 }
 case "$what" in
-  test|screenshot) built="gameconv, gamemap and the tests" ;;
-  *) built="gameconv and gamemap" ;;
+  test|screenshot) built="gameconv, gamemap, gamebuild and the tests" ;;
+  *) built="gameconv, gamemap and gamebuild" ;;
 esac
 step "$dir" "building $built in $dir/" programs
 
