@@ -72,5 +72,6 @@ inline void check_rebuild(const std::string& image, const std::uint8_t* data, st
     if (rule.empty() && !same)
         invariant_broken("a whole image that does not come back from its text",
                          std::to_string(built.fault.line) + ": " + built.fault.message);
-    if (!rule.empty() && same) invariant_broken("an image that a rule leaves out comes back", rule);
+    if (!rule.empty() && same && round_trip::never_comes_back(rule))
+        invariant_broken("an image that a rule leaves out comes back", rule);
 }

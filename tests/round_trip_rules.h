@@ -36,6 +36,17 @@ inline bool packed_at_shortest(const std::string& actions)
     return true;
 }
 
+inline const std::string kQuoteInVocabulary = "a double quote in a vocabulary entry";
+
+// Whether an image that rule leaves out can never come back. Every rule but
+// one loses or changes a byte for certain; a double quote in a vocabulary
+// entry makes the text read otherwise from there, and the quotes after it
+// may by chance pair up again into the same image.
+inline bool never_comes_back(const std::string& rule)
+{
+    return rule != kQuoteInVocabulary;
+}
+
 // The rule by which a whole image of engines 0 to 3 cannot come back from
 // its text; empty when it must.
 inline std::string excluded_by(const std::string& image, const TableMap& map)
@@ -44,7 +55,7 @@ inline std::string excluded_by(const std::string& image, const TableMap& map)
     if (game.engine == 3 && game.A < 2) return "engine 3 with an action count below 2, whose records overlap";
     for (const char* table : {"verbs", "nouns"}) {
         const std::string entries = bytes_of(image, *map.row(table));
-        if (entries.find('"') != std::string::npos) return "a double quote in a vocabulary entry";
+        if (entries.find('"') != std::string::npos) return kQuoteInVocabulary;
         const std::size_t size = static_cast<std::size_t>(game.L) + 1;
         for (std::size_t k = 0; k < entries.size(); k += size) {
             const std::string entry = entries.substr(k, size);
