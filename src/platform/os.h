@@ -136,9 +136,6 @@ bool describe(const std::string& name, FileInfo& info);
 // alone); empty where the system gives none.
 std::string name_of(File file);
 
-// Whether c separates the folders of a name: '/', and on Windows '\\' too.
-bool is_folder_separator(char c);
-
 File standard_output();
 File standard_error();
 // Whether the file is a terminal (a console), where a line may be redrawn.

@@ -378,11 +378,6 @@ bool describe(const std::string& name, FileInfo& info)
     return true;
 }
 
-bool is_folder_separator(char c)
-{
-    return c == '/';
-}
-
 std::string name_of(File file)
 {
     // Opening /dev/fd/N opens the file anew on Linux but copies the

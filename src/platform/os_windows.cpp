@@ -621,11 +621,6 @@ bool describe(const std::string& name, FileInfo& info)
     return described;
 }
 
-bool is_folder_separator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 std::string name_of(File file)
 {
     const HANDLE handle = handle_of(file);
