@@ -410,25 +410,30 @@ TEST(ScanChoice, TheRingOfRoomsIsTheEngineZeroGame)
 // of letters and whose nouns fill their entries: read as engine 3, 256 bytes
 // on, its vocabulary starts 128 bytes early, in those records, and its
 // first room text holds the last nouns; every table after that is the
-// image's own. Both readings hold words alone and texts of text.
+// image's own. Both readings hold words alone and texts of text, also where
+// the nouns are three letters padded with a blank, which is a word too.
 TEST(ScanChoice, ATieGoesToTheFirstStart)
 {
-    Game game = samples::worked_example();
-    game.actions.assign(10, {0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141});
-    game.words.clear();
-    for (int k = 0; k < 16; ++k) {
-        const std::string letters = {static_cast<char>('A' + k), 'B', 'C', 'D'};
-        game.words.push_back({"V" + letters.substr(1), letters});
+    for (const char last : {'D', ' '}) {
+        SCOPED_TRACE(std::string("nouns ending in '") + last + "'");
+        Game game = samples::worked_example();
+        game.actions.assign(10, {0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141});
+        game.words.clear();
+        for (int k = 0; k < 16; ++k) {
+            const std::string letters = {static_cast<char>('A' + k), 'B', 'C', last};
+            game.words.push_back({"VBCD", letters});
+        }
+        ScratchDir dir;
+        const std::string image = plant_bytes(game);
+        dir.write("tie.gam", image);
+        const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "tie.gam"}, dir);
+        EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
+                  "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
+        EXPECT_NE(
+            all.out.find("256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n"),
+            std::string::npos)
+            << all.out;
     }
-    ScratchDir dir;
-    const std::string image = plant_bytes(game);
-    dir.write("tie.gam", image);
-    const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "tie.gam"}, dir);
-    EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
-              "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
-    EXPECT_NE(all.out.find("256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n"),
-              std::string::npos)
-        << all.out;
 }
 
 // The programs' own binaries hold "NORT" and "SAVE" among their strings,
