@@ -54,7 +54,8 @@ std::string random_bytes(std::size_t size, unsigned seed)
 }
 
 // An image planted in a container, and whether the scan should find it
-// inside the extent of the image planted before it.
+// inside the extent of an image planted before it (inside the first of
+// those whose extent holds its start).
 struct Plant {
     std::size_t offset;
     Game game;
@@ -116,6 +117,15 @@ const ScanCase kScanCases[] = {
     {"two images back to back", {2 * kImage + 50, Container::random, {{50, game_of(0)}, {50 + kImage, game_of(0)}}}},
     {"an image inside the extent of another",
      {2 * kImage, Container::zeros, {{0, game_of(0)}, {1000, game_of(0), true}}}},
+    {"an image that starts at the last byte of another",
+     {2 * kImage, Container::zeros, {{0, game_of(0)}, {kImage - 1, game_of(0), true}}}},
+    {"an image inside two others lies in the first",
+     {2000 + kImage, Container::zeros, {{0, game_of(0)}, {1000, game_of(0), true}, {2000, game_of(0), true}}}},
+    // The second starts where the first's marker gives a start for engine
+    // 3, and is read there as the engine-0 game of its own marker: no rival
+    // of the first.
+    {"two games one marker distance apart",
+     {1000 + kImage, Container::zeros, {{100, samples::worked_example()}, {356, samples::worked_example(), true}}}},
     {"each engine's image",
      {60000, Container::random, {{100, game_of(0)}, {10000, game_of(1)}, {25000, game_of(2)}, {40000, game_of(3)}}}},
     {"an engine-1 image with a skip marker",
@@ -137,6 +147,10 @@ const ScanCase kScanCases[] = {
       // A start that markers in two turns give: "NORT" for engine 0 in one,
       // "SAVE" in the next.
       {{5 * kTurn - 2, "NORT"}, {6 * kTurn - 3000, "NORT"}, {6 * kTurn - 3000 - 412 + 7269, "SAVE"}}}},
+    // The last turn reads one byte, the last of a marker the turn before
+    // could not search.
+    {"a file that ends one byte into a turn, in a marker", {kTurn + 1, Container::zeros, {}, {{kTurn - 3, "NORT"}}}},
+    {"a file that ends one byte into a round, in a marker", {kRound + 1, Container::zeros, {}, {{kRound - 3, "NORT"}}}},
     {"random bytes", {1 << 20, Container::random}},
     {"random bytes with a marker every few KiB",
      {1 << 20, Container::random,
@@ -183,7 +197,11 @@ TEST_P(ScanTest, FindsEveryPlantedImageAndNothingElse)
                       {"engine", plant.game.engine},
                       {"extent", plant_bytes(plant.game).size()},
                       {"class", "whole"}};
-        if (plant.inside_previous) image["inside"] = c.container.plants[k - 1].offset;
+        if (plant.inside_previous)
+            for (std::size_t j = k; j-- > 0;) {
+                const Plant& before = c.container.plants[j];
+                if (before.offset + plant_bytes(before.game).size() > plant.offset) image["inside"] = before.offset;
+            }
         expected.push_back(image);
     }
     json found = json::array();
@@ -201,8 +219,18 @@ TEST_P(ScanTest, FindsEveryPlantedImageAndNothingElse)
     std::istringstream in(text.out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), c.container.plants.size() + 1) << text.out;
-    for (std::size_t k = 0; k < c.container.plants.size(); ++k)
-        EXPECT_EQ(lines[k].substr(0, lines[k].find("  ")), std::to_string(c.container.plants[k].offset));
+    // Each line as the JSON entry says it: offset, in hex too, engine and
+    // its name, extent, class, and the image it lies inside.
+    const char* const names[] = {"Velmoran", "Quorvale v1", "Quorvale v2", "Velmoran v2"};
+    for (std::size_t k = 0; k < c.container.plants.size(); ++k) {
+        const json& image = expected[k];
+        std::ostringstream line;
+        line << image["offset"].get<std::int64_t>() << "  0x" << std::uppercase << std::hex
+             << image["offset"].get<std::int64_t>() << std::dec << "  engine " << image["engine"].get<int>() << " ("
+             << names[image["engine"].get<int>()] << ")  " << image["extent"].get<std::int64_t>() << " bytes  whole";
+        if (image.contains("inside")) line << ", inside " << image["inside"].get<std::int64_t>();
+        EXPECT_EQ(lines[k], line.str());
+    }
     EXPECT_EQ(lines.back().rfind(std::to_string(c.container.plants.size()) + " game image", 0), 0u) << lines.back();
 }
 
@@ -382,25 +410,30 @@ TEST(ScanChoice, TheRingOfRoomsIsTheEngineZeroGame)
 // of letters and whose nouns fill their entries: read as engine 3, 256 bytes
 // on, its vocabulary starts 128 bytes early, in those records, and its
 // first room text holds the last nouns; every table after that is the
-// image's own. Both readings hold words alone and texts of text.
+// image's own. Both readings hold words alone and texts of text, also where
+// the nouns are three letters padded with a blank, which is a word too.
 TEST(ScanChoice, ATieGoesToTheFirstStart)
 {
-    Game game = samples::worked_example();
-    game.actions.assign(10, {0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141});
-    game.words.clear();
-    for (int k = 0; k < 16; ++k) {
-        const std::string letters = {static_cast<char>('A' + k), 'B', 'C', 'D'};
-        game.words.push_back({"V" + letters.substr(1), letters});
+    for (const char last : {'D', ' '}) {
+        SCOPED_TRACE(std::string("nouns ending in '") + last + "'");
+        Game game = samples::worked_example();
+        game.actions.assign(10, {0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141, 0x4141});
+        game.words.clear();
+        for (int k = 0; k < 16; ++k) {
+            const std::string letters = {static_cast<char>('A' + k), 'B', 'C', last};
+            game.words.push_back({"VBCD", letters});
+        }
+        ScratchDir dir;
+        const std::string image = plant_bytes(game);
+        dir.write("tie.gam", image);
+        const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "tie.gam"}, dir);
+        EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
+                  "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
+        EXPECT_NE(
+            all.out.find("256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n"),
+            std::string::npos)
+            << all.out;
     }
-    ScratchDir dir;
-    const std::string image = plant_bytes(game);
-    dir.write("tie.gam", image);
-    const RunResult all = run_gamemap({"gamemap", "--scan", "--all", "tie.gam"}, dir);
-    EXPECT_EQ(all.out.substr(0, all.out.find('\n')),
-              "0  0x0  engine 0 (Velmoran)  " + std::to_string(image.size()) + " bytes  whole");
-    EXPECT_NE(all.out.find("256  0x100  engine 3 (Velmoran v2)  no game: its marker is that of the game image at 0\n"),
-              std::string::npos)
-        << all.out;
 }
 
 // The programs' own binaries hold "NORT" and "SAVE" among their strings,
@@ -500,6 +533,36 @@ TEST(Scan, AnOstrabaneHeaderIsListedApart)
     EXPECT_EQ(text.out.substr(text.out.find('\n') + 1), "");
     EXPECT_NE(text.out.find(", 1 possible Ostrabane header\n"), std::string::npos) << text.out;
     EXPECT_EQ(text.status, 1);
+    const RunResult all_text = run_gamemap({"gamemap", "--scan", "--all", "c.bin"}, dir);
+    EXPECT_NE(("\n" + all_text.out)
+                  .find("\n500  0x1F4  engine 4 (Ostrabane)  8275 bytes  not converted: possible Ostrabane header\n"),
+              std::string::npos)
+        << all_text.out;
+}
+
+// The line that ends a listing counts in words, one of a kind as one.
+TEST(Scan, TheCountLineSaysOneAsOne)
+{
+    std::string save_alone(8000, '\0');
+    image::put(save_alone, 7269, "SAVE");
+    // The worked example alone: its marker gives starts for engines 1 and 2
+    // (their headers past the end) and 3 (its marker the game's).
+    const std::string worked = plant_bytes(samples::worked_example());
+    const struct {
+        std::string bytes;
+        std::string line;
+    } rows[] = {
+        {save_alone, "0 game images, 1 marker without a game\n"},
+        {worked, "1 game image, 3 markers without a game\n"},
+        {worked + worked, "2 game images, 6 markers without a game\n"},
+    };
+    ScratchDir dir;
+    for (const auto& row : rows) {
+        dir.write("c.bin", row.bytes);
+        const std::string out = run_gamemap({"gamemap", "--scan", "--all", "c.bin"}, dir).out;
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), row.line) << out;
+    }
 }
 
 // Ostrabane stores its counts in an order of its own (L, W, A, I, M, R):
@@ -692,6 +755,38 @@ TEST(Extract, AnImageInsideAnotherConvertsAsPlanted)
               run_gameconv({"gameconv", "planted.gam"}, dir).out);
 }
 
+// The name of each image is the input's name without its folder and its
+// last extension, @, the offset in decimal, .gam; the line that says so
+// names it, the engine, the bytes, where they came from and the input.
+TEST(Extract, TheNamesItWritesAndSays)
+{
+    const struct {
+        const char* input;
+        const char* image;
+    } rows[] = {
+        {"disk.img", "disk@10.gam"},
+        {"dir/disk.img", "disk@10.gam"},
+        {"disk", "disk@10.gam"},
+        {"disk.tar.gz", "disk.tar@10.gam"},
+        {".disk", ".disk@10.gam"},
+        {".disk.img", ".disk@10.gam"},
+        {"disk.", "disk@10.gam"},
+        {"d.img", "d@10.gam"},
+    };
+    const std::string image = plant_bytes(game_of(3));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        ScratchDir dir;
+        std::filesystem::create_directories(dir.file("dir"));
+        dir.write(row.input, random_bytes(10, 1) + image);
+        const RunResult run = run_gamemap({"gamemap", "--extract", "out", row.input}, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "wrote out/" + std::string(row.image) + ": engine 3 (Velmoran v2), " +
+                               std::to_string(image.size()) + " bytes from 10 (0xA) of " + row.input + "\n");
+        EXPECT_EQ(dir.read("out/" + std::string(row.image)), image);
+    }
+}
+
 // A file of that name is never written over: it is refused, the run goes
 // on, and the status says so.
 TEST(Extract, NeverWritesOverAFile)
@@ -706,6 +801,34 @@ TEST(Extract, NeverWritesOverAFile)
     const std::string second = "c@" + std::to_string(3 + kImage) + ".gam";
     EXPECT_EQ(dir.read(second), plant_bytes(game_of(1)));
     EXPECT_EQ(run.out.rfind("wrote ./" + second + ": ", 0), 0u) << run.out;
+}
+
+// A write that fails for a reason other than want of space (here a file
+// larger than the shell lets a program write) names it, status 2, and the
+// run goes on: a refusal after it leaves the status 2.
+TEST(Extract, ARefusalAfterAFailedWriteLeavesStatusTwo)
+{
+    if (testing_support::under_wine()) GTEST_SKIP() << "no file size limit of the shell's under Wine";
+    ScratchDir dir;
+    const Game large = with(game_of(0), [](Game& g) { g.messages.push_back(std::string(60000, 'x')); });
+    const std::string first = plant_bytes(large), second = plant_bytes(game_of(3));
+    dir.write("c.bin", random_bytes(10, 6) + first + second);
+    const std::string refused = "out/c@" + std::to_string(10 + first.size()) + ".gam";
+    std::filesystem::create_directory(dir.file("out"));
+    dir.write(refused, "mine");
+    const std::string path = std::filesystem::path(GAMEMAP_BINARY).parent_path().string();
+    // 32 blocks of 512 or 1024 bytes, as the shell counts them: more than
+    // the second image, less than the first.
+    const RunResult run = testing_support::run_program(
+        "/bin/sh",
+        {"sh", "-c",
+         "trap '' XFSZ; ulimit -f 32; PATH='" + path + "':\"$PATH\" gamemap --extract out c.bin; echo \"status $?\""},
+        dir);
+    EXPECT_EQ(run.err, "gamemap: cannot write out/c@10.gam: File too large\ngamemap: " + refused +
+                           " exists; not writing over it\n");
+    EXPECT_EQ(run.out, "status 2\n");
+    EXPECT_FALSE(dir.exists("out/c@10.gam"));
+    EXPECT_EQ(dir.read(refused), "mine");
 }
 
 // A folder that is not there is made, with the folders above it (the
@@ -761,11 +884,16 @@ TEST(Extract, InputsOfOneNameInDifferentFolders)
                            std::to_string(plant_bytes(game_of(3)).size()) + " bytes from 20 (0x14) of b/disk.img\n"),
               std::string::npos)
         << run.out;
-    // The same file under two names: no second copy.
+    // The same file under two names: no second copy, also of one that had
+    // to take STEM~2.
     run = run_gamemap({"gamemap", "--extract", "twice", "a/disk.img", "a/../a/disk.img"}, dir);
     EXPECT_EQ(run.err, "gamemap: twice/disk@10.gam exists; not writing over it\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("twice")), {}), 1);
+    run = run_gamemap({"gamemap", "--extract", "again", "a/disk.img", "b/disk.img", "b/../b/disk.img"}, dir);
+    EXPECT_EQ(run.err, "gamemap: again/disk~2@20.gam exists; not writing over it\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("again")), {}), 2);
 }
 
 // Where a backslash is no separator (Linux), a folder whose name ends in
@@ -811,25 +939,50 @@ TEST(Scan, AFileOfFiveGiBWithAnImageNearItsEnd)
     }
 }
 
-// Without an option, a file that is no game image names the images inside.
+// Without an option, a file that is no game image names the images inside:
+// the first eight by their offsets, and how many more.
 TEST(Scan, TheMapOfAFileThatIsNoImageNamesTheImagesInside)
 {
+    const auto offsets = [](std::size_t count, const char* comma) {
+        std::string list;
+        for (std::size_t k = 0; k < count; ++k) list += (k ? comma : "") + std::to_string(27 + k * kImage);
+        return list;
+    };
+    const struct {
+        std::size_t images;
+        std::string words;
+    } rows[] = {
+        {1, "1 game image, at 27"},
+        {2, "2 game images, at 27, " + std::to_string(27 + kImage)},
+        {8, "8 game images, at " + offsets(8, ", ")},
+        {9, "9 game images, at " + offsets(8, ", ") + " and 1 more"},
+        {11, "11 game images, at " + offsets(8, ", ") + " and 3 more"},
+    };
     ScratchDir dir;
-    dir.write("c.bin", random_bytes(27, 7) + plant_bytes(game_of(0)) + plant_bytes(game_of(0)));
-    const std::string second = std::to_string(27 + kImage);
-    const RunResult text = run_gamemap({"gamemap", "c.bin"}, dir);
-    EXPECT_EQ(text.status, 1);
-    const std::string last = "whole       no\ninside      2 game images, at 27, " + second +
-                             "; gamemap --scan c.bin lists them\n";
-    ASSERT_GE(text.out.size(), last.size());
-    EXPECT_EQ(text.out.substr(text.out.size() - last.size()), last);
-    const json map = json::parse(run_gamemap({"gamemap", "-j", "c.bin"}, dir).out);
-    EXPECT_EQ(map["images inside"],
-              (json{{"count", 2}, {"first offsets", {27, 27 + kImage}}, {"command", "gamemap --scan c.bin"}}));
-    // A file that holds none prints what it printed before.
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.images) + " images");
+        std::string bytes = random_bytes(27, 7);
+        for (std::size_t k = 0; k < row.images; ++k) bytes += plant_bytes(game_of(0));
+        dir.write("c.bin", bytes);
+        const RunResult text = run_gamemap({"gamemap", "c.bin"}, dir);
+        EXPECT_EQ(text.status, 1);
+        const std::string last = "whole       no\ninside      " + row.words + "; gamemap --scan c.bin lists them\n";
+        ASSERT_GE(text.out.size(), last.size());
+        EXPECT_EQ(text.out.substr(text.out.size() - last.size()), last);
+        const json map = json::parse(run_gamemap({"gamemap", "-j", "c.bin"}, dir).out);
+        const json first = json::parse("[" + offsets(std::min<std::size_t>(row.images, 8), ",") + "]");
+        EXPECT_EQ(map["images inside"],
+                  (json{{"count", row.images}, {"first offsets", first}, {"command", "gamemap --scan c.bin"}}));
+    }
+    // A file that holds none prints what it printed before, and so does one
+    // that holds only a possible Ostrabane header, which is no game image.
     dir.write("noise", random_bytes(9000, 7));
-    EXPECT_EQ(run_gamemap({"gamemap", "noise"}, dir).out.find("inside"), std::string::npos);
-    EXPECT_FALSE(json::parse(run_gamemap({"gamemap", "-j", "noise"}, dir).out).contains("images inside"));
+    dir.write("ostrabane", random_bytes(500, 3) + plant_bytes(game_of(4)));
+    for (const char* name : {"noise", "ostrabane"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run_gamemap({"gamemap", name}, dir).out.find("inside"), std::string::npos);
+        EXPECT_FALSE(json::parse(run_gamemap({"gamemap", "-j", name}, dir).out).contains("images inside"));
+    }
 }
 
 }  // namespace
