@@ -387,6 +387,14 @@ case "$what" in
         failures+=("$name")
         printf 'FAILED  %-40s %4d s\n' "$name" $((SECONDS - start))
         if [ "$verbose" = 0 ]; then
+          # Where it first failed (a test runner's own report comes at the
+          # end and may not name it), then its last lines.
+          first=$(grep -n -m 1 -E '^ *not ok |^[^ ]*:[0-9]+: Failure$|\*\*\*Failed' "$log" | cut -d: -f1)
+          if [ -n "$first" ]; then
+            echo "    where it first failed (line $first of its output):"
+            sed -n "${first},$((first + 30))p" "$log" | sed 's/^/    /'
+            echo "    its last lines:"
+          fi
           tail -n 40 "$log" | sed 's/^/    /'
           echo "    (the whole output: $log)"
         fi

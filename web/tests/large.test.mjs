@@ -41,7 +41,11 @@ test('the saved text of a 64 MiB image is the native one, and the bar runs to it
     window.stopWatching();
     return window.barValues;
   });
-  assert.ok(values.some((v) => v > 0.05 && v < 0.95), 'the bar moves between its ends');
+  // The first report comes with the first slice read (a small part of the
+  // file), the next a tenth of a second later at the soonest: a fast machine
+  // may convert the rest before it, so any value between the ends shows that
+  // the bar moved.
+  assert.ok(values.some((v) => v > 0 && v < 1), 'the bar moves between its ends');
   assert.equal(await page.$eval('#progress', (b) => b.value), 1);
   assert.equal(await page.$eval('#run-state', (s) => s.dataset.state), 'done');
   const native = convertNative('', image);
