@@ -776,6 +776,8 @@ TEST(Extract, TheNamesItWritesAndSays)
     const std::string image = plant_bytes(game_of(3));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
+        // Windows drops a dot that ends a file's name: there is no "disk.".
+        if (testing_support::under_wine() && std::string(row.input).back() == '.') continue;
         ScratchDir dir;
         std::filesystem::create_directories(dir.file("dir"));
         dir.write(row.input, random_bytes(10, 1) + image);
