@@ -42,8 +42,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build() {  # build DIR CMAKE-OPTIONS...
   local dir=$1
   shift
+  # Read handles of 4 KiB blocks, and the scan in blocks of 256 bytes, two
+  # turns a thread and three candidates classed a turn, so that inputs of a
+  # few KiB cross blocks, turns and rounds, and a turn leaves candidates to
+  # the calling thread.
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
-    -DGAMECONV_TESTS=OFF "$@" >/dev/null
+    -DGAMECONV_TESTS=OFF -DGAMECONV_READ_BLOCK=4096 \
+    -DGAMECONV_SCAN_BLOCK=256 -DGAMECONV_SCAN_TURNS=2 -DGAMECONV_SCAN_CLASSED=3 "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text gameconv
   # The text reader's seeds: the corpus converted, LF and CR LF.
   rm -rf "$dir/text-seeds"
