@@ -26,10 +26,10 @@ namespace {
 // for each thread, each thread taking the next turn not yet taken: a thread
 // the system lets wait, or one with more to class, then holds up little of
 // the round, and the rounds are few.
-// The fuzz build makes the block, the turns of a thread and the candidates
-// a turn classes few (GAMECONV_SCAN_BLOCK, GAMECONV_SCAN_TURNS,
-// GAMECONV_SCAN_CLASSED), so that inputs of a few KiB cross blocks, turns
-// and rounds; the programs keep these defaults.
+// The fuzz build makes the block, the threads, the turns of a thread and
+// the candidates a turn classes few (GAMECONV_SCAN_BLOCK, _THREADS, _TURNS,
+// _CLASSED), so that inputs of a few KiB cross blocks, turns and rounds;
+// the programs keep these defaults.
 #ifndef GAMECONV_SCAN_BLOCK
 #define GAMECONV_SCAN_BLOCK (512 * 1024)
 #endif
@@ -46,7 +46,10 @@ static_assert(2 * (kTurn + kMarkerSize) <= std::numeric_limits<std::uint32_t>::m
 // Up to eight threads, as many as the machine runs side by side: on a
 // machine of many cores the copy and the search go as fast as the memory
 // allows, past what one thread that copies alone (as cat does) reaches.
-constexpr int kThreads = 8;
+#ifndef GAMECONV_SCAN_THREADS
+#define GAMECONV_SCAN_THREADS 8
+#endif
+constexpr int kThreads = GAMECONV_SCAN_THREADS;
 constexpr int kTurnsPerThread = GAMECONV_SCAN_TURNS;
 // The candidates a turn classes at most; in a file thick with markers the
 // calling thread classes the rest, so that memory stays bounded (about
