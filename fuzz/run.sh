@@ -56,7 +56,8 @@ build() {  # build DIR CMAKE-OPTIONS...
   cmake --build "$dir" -j "$jobs" --target gameconv
   # The text reader's seeds: the corpus converted, and saved as people save
   # texts: CR LF and CR line ends, a UTF-8 byte order mark, blanks before
-  # the line ends, and UTF-16 of either order with its mark.
+  # the line ends (and a sign before the first number), and UTF-16 of
+  # either order with its mark (CR LF, and LF after blanks).
   rm -rf "$dir/text-seeds"
   mkdir -p "$dir/text-seeds"
   for image in fuzz/corpus/*.gam; do
@@ -67,9 +68,11 @@ build() {  # build DIR CMAKE-OPTIONS...
     sed 's/$/\r/' "$text" >"$dir/text-seeds/$name-crlf.txt"
     tr '\n' '\r' <"$text" >"$dir/text-seeds/$name-cr.txt"
     { printf '\357\273\277'; cat "$text"; } >"$dir/text-seeds/$name-bom.txt"
-    sed 's/$/ \v\f/' "$text" >"$dir/text-seeds/$name-blanks.txt"
-    { printf '\377\376'; iconv -f ISO-8859-1 -t UTF-16LE "$text"; } >"$dir/text-seeds/$name-utf16le.txt"
-    { printf '\376\377'; iconv -f ISO-8859-1 -t UTF-16BE "$text"; } >"$dir/text-seeds/$name-utf16be.txt"
+    sed -e '1s/^\([ \t]*\)\([0-9]\)/\1+\2/' -e 's/$/ \v\f/' "$text" >"$dir/text-seeds/$name-blanks.txt"
+    { printf '\377\376'; iconv -f ISO-8859-1 -t UTF-16LE "$dir/text-seeds/$name-crlf.txt"; } \
+      >"$dir/text-seeds/$name-utf16le.txt"
+    { printf '\376\377'; iconv -f ISO-8859-1 -t UTF-16BE "$dir/text-seeds/$name-blanks.txt"; } \
+      >"$dir/text-seeds/$name-utf16be.txt"
   done
 }
 seeds_dir=build-fuzz
