@@ -309,22 +309,26 @@ private:
     // the other 256 bytes away, which the zeros around a small image let
     // pass. Of the games that one marker gives, the one whose texts hold the
     // most is the game (the first of them when they hold as much); the other
-    // starts are classed at once, and reported in their turn.
+    // starts are classed at once, and reported in their turn. All of them
+    // are weighed, since a marker can give more than two games.
     void share_marker(Candidate& candidate, Turn& turn)
     {
+        if (candidate.kind != CandidateClass::game) return;
         const std::int64_t marker = candidate.marker(engines_);
-        for (int e = 0; e < engines_.no_engines && candidate.kind == CandidateClass::game; ++e) {
+        std::vector<Candidate*> games = {&candidate};
+        for (int e = 0; e < engines_.no_engines; ++e) {
             const std::int64_t other = marker - engines_.engines[e].id_start;
             if (other <= candidate.offset || !waiting_.count(other) || decided_.count(other)) continue;
-            Candidate rival = class_of(other, turn);
-            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) {
-                if (rival.text_bytes > candidate.text_bytes)
-                    lose(candidate, rival);
-                else
-                    lose(rival, candidate);
-            }
-            decided_[other] = rival;
+            Candidate& rival = decided_[other] = class_of(other, turn);
+            if (rival.kind == CandidateClass::game && rival.marker(engines_) == marker) games.push_back(&rival);
         }
+        Candidate* winner = games.front();
+        for (Candidate* game : games)
+            if (game->text_bytes > winner->text_bytes ||
+                (game->text_bytes == winner->text_bytes && game->offset < winner->offset))
+                winner = game;
+        for (Candidate* game : games)
+            if (game != winner) lose(*game, *winner);
     }
 
     static void lose(Candidate& loser, const Candidate& winner)
