@@ -28,6 +28,7 @@
 // three are held against each other; a whole one is built again from its
 // text on itself as base, which must give it back.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "database/text_start.h"
 #include "gameconv/driver.h"
 #include "image/engines.h"
 #include "image/read_handle.h"
@@ -213,6 +215,26 @@ std::string progress_lines(const TableMap& map, const EngineTable& engines, Reac
     return lines;
 }
 
+// An output file that holds the image (a copy of it) is a game image, and
+// the run leaves it byte for byte: refused once the input's engine is known,
+// else ended before the output is opened. A copy that begins as a database
+// text holds no image, and may be written over.
+void check_image_not_written_over(const std::uint8_t* data, std::size_t size, const TableMap& map,
+                                  const std::string& message, int status)
+{
+    if (map.engine() >= 0 && begins_as_database_text(data, std::min<std::size_t>(size, 65536))) return;
+    g_output->assign(data, size);
+    Capture out, err;
+    const int refused = run({"gameconv", g_image->path(), g_output->path()}, out, err);
+    const std::string expected = map.engine() >= 0 ? "gameconv: outfile holds a game image; aborting\n" : message;
+    if (refused != (map.engine() >= 0 ? 1 : status) || out.text != expected || !err.text.empty())
+        invariant_broken("a run onto a copy of the image", out.text + err.text);
+    std::string held;
+    g_output->read_blocks([&](const char* block, std::size_t n) { held.append(block, n); });
+    if (held.size() != size || (size > 0 && std::memcmp(held.data(), data, size) != 0))
+        invariant_broken("a run changed the image it was not to write over");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -333,5 +355,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (headers.text != "Opening files...\nChecking version of file...\n" + message) {
         invariant_broken("header-only run of an unrecognised image", headers.text);
     }
+    check_image_not_written_over(data, size, map, message, status);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "memory_file.h"
 #include "planted_game.h"
 #include "rebuild_check.h"
+#include "plain_scan.h"
 #include "stream_check.h"
 #include "writer/output_sink.h"
 
@@ -400,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (map.whole()) check_round_trip(data, size, map, graph, rooms);
     // A file that is no game image names the images found inside it.
     const std::int64_t found = check_scan(image, data, size);
+    check_scan_equals_plain_search(image, data, size);
     const bool no_image = text.out.find("\nengine      none") != std::string::npos;
     if (no_image && (text.out.find("\ninside      ") != std::string::npos) != (found > 0))
         invariant_broken("the images inside, named or not", text.out);

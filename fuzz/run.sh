@@ -45,17 +45,37 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build() {  # build DIR CMAKE-OPTIONS...
   local dir=$1
   shift
+  # Read handles of 4 KiB blocks, and the scan in blocks of 256 bytes on
+  # three threads of two turns each, a turn classing three candidates at
+  # most: inputs of a few KiB cross blocks, turns and rounds, and leave
+  # candidates to the calling thread.
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
-    -DGAMECONV_TESTS=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild gameconv
-  # The text reader's seeds: the corpus converted, LF and CR LF.
+    -DGAMECONV_TESTS=OFF -DGAMECONV_READ_BLOCK=4096 -DGAMECONV_SCAN_BLOCK=256 -DGAMECONV_SCAN_THREADS=3 \
+    -DGAMECONV_SCAN_TURNS=2 -DGAMECONV_SCAN_CLASSED=3 "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild
+  # The coverage build links no program but the targets: without the
+  # sanitizers' runtime nothing else defines the fuzzer's hooks.
+  [ "$dir" = build-coverage ] && return 0
+  cmake --build "$dir" -j "$jobs" --target gameconv
+  # The text reader's seeds: the corpus converted, and saved as people save
+  # texts: CR LF and CR line ends, a UTF-8 byte order mark, blanks before
+  # the line ends (and a sign before the first number), and UTF-16 of
+  # either order with its mark (CR LF, and LF after blanks).
   rm -rf "$dir/text-seeds"
   mkdir -p "$dir/text-seeds"
   for image in fuzz/corpus/*.gam; do
     name=$(basename "$image" .gam)
-    "$dir/gameconv" "$image" "$dir/text-seeds/$name.txt" >/dev/null || true
-    [ -s "$dir/text-seeds/$name.txt" ] || { rm -f "$dir/text-seeds/$name.txt"; continue; }
-    sed 's/$/\r/' "$dir/text-seeds/$name.txt" >"$dir/text-seeds/$name-crlf.txt"
+    text="$dir/text-seeds/$name.txt"
+    "$dir/gameconv" "$image" "$text" >/dev/null || true
+    [ -s "$text" ] || { rm -f "$text"; continue; }
+    sed 's/$/\r/' "$text" >"$dir/text-seeds/$name-crlf.txt"
+    tr '\n' '\r' <"$text" >"$dir/text-seeds/$name-cr.txt"
+    { printf '\357\273\277'; cat "$text"; } >"$dir/text-seeds/$name-bom.txt"
+    sed -e '1s/^\([ \t]*\)\([0-9]\)/\1+\2/' -e 's/$/ \v\f/' "$text" >"$dir/text-seeds/$name-blanks.txt"
+    { printf '\377\376'; iconv -f ISO-8859-1 -t UTF-16LE "$dir/text-seeds/$name-crlf.txt"; } \
+      >"$dir/text-seeds/$name-utf16le.txt"
+    { printf '\376\377'; iconv -f ISO-8859-1 -t UTF-16BE "$dir/text-seeds/$name-blanks.txt"; } \
+      >"$dir/text-seeds/$name-utf16be.txt"
   done
 }
 seeds_dir=build-fuzz
@@ -160,7 +180,7 @@ case "$mode" in
     exit $status
     ;;
   coverage)
-    seeds_dir=build-coverage
+    build build-fuzz  # for the text seeds
     build build-coverage -DGAMECONV_COVERAGE=ON
     rm -rf build-coverage/profiles
     mkdir -p build-coverage/profiles

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "image/engines.h"
 #include "image_builder.h"
 #include "program_runner.h"
 #include "sample_games.h"
@@ -513,6 +514,44 @@ TEST(Scan, ExitsAndItemsMustLeadToRooms)
                   g.rooms[0].exits[0] = 1;
               })));
     EXPECT_EQ(scan_json(dir, "c.bin")[0]["game images"], 1);
+}
+
+// One marker read as a game by three engines (0 at 9327, 1 at 9342 and 3 at
+// 9583, in a file the fuzzer found): one of them is the game, the other two
+// name it; no two games of the file share a marker.
+TEST(Scan, AMarkerOfThreeGamesIsOneGame)
+{
+    std::ifstream in(std::string(GAMECONV_SOURCE_DIR) + "/fuzz/found/gamemap/three-games-one-marker",
+                     std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ScratchDir dir;
+    dir.write("c.bin", bytes.str());
+    const json file = scan_json(dir, "c.bin", {"--all"})[0];
+    EngineTable engines;
+    setupengines(engines);
+    std::map<std::int64_t, std::int64_t> game_of_marker;
+    std::map<std::int64_t, json> at;
+    for (const json& entry : file["images"]) {
+        const std::int64_t offset = entry["offset"];
+        at[offset] = entry;
+        if (entry["class"] != "whole") continue;
+        const std::int64_t marker = offset + engines.engines[entry["engine"].get<int>()].id_start;
+        EXPECT_EQ(game_of_marker.count(marker), 0u) << "games at " << game_of_marker[marker] << " and " << offset;
+        game_of_marker[marker] = offset;
+    }
+    int games = 0;
+    for (const std::int64_t offset : {9327, 9342, 9583}) {
+        ASSERT_EQ(at.count(offset), 1u) << offset;
+        EXPECT_EQ(at[offset]["engine"], offset == 9327 ? 0 : offset == 9342 ? 1 : 3);
+        if (at[offset]["class"] == "whole") ++games;
+    }
+    EXPECT_EQ(games, 1) << file.dump();
+    for (const std::int64_t offset : {9327, 9342, 9583}) {
+        if (at[offset]["class"] == "whole") continue;
+        EXPECT_EQ(at[offset]["reason"].get<std::string>().rfind("its marker is that of the game image at ", 0), 0u)
+            << at[offset].dump();
+    }
 }
 
 // An Ostrabane header whose counts pass is listed apart, and only with --all.

@@ -27,18 +27,35 @@ namespace {
 // for each thread, each thread taking the next turn not yet taken: a thread
 // the system lets wait, or one with more to class, then holds up little of
 // the round, and the rounds are few.
-constexpr std::size_t kBlock = 512 * 1024;
+// The fuzz build makes the block, the threads, the turns of a thread and
+// the candidates a turn classes few (GAMECONV_SCAN_BLOCK, _THREADS, _TURNS,
+// _CLASSED), so that inputs of a few KiB cross blocks, turns and rounds;
+// the programs keep these defaults.
+#ifndef GAMECONV_SCAN_BLOCK
+#define GAMECONV_SCAN_BLOCK (512 * 1024)
+#endif
+#ifndef GAMECONV_SCAN_TURNS
+#define GAMECONV_SCAN_TURNS 8
+#endif
+#ifndef GAMECONV_SCAN_CLASSED
+#define GAMECONV_SCAN_CLASSED 1024
+#endif
+constexpr std::size_t kBlock = GAMECONV_SCAN_BLOCK;
 constexpr std::int64_t kTurn = static_cast<std::int64_t>(kBlock);
+static_assert(kBlock >= kMarkerSize, "a block holds a marker");
 static_assert(2 * (kTurn + kMarkerSize) <= std::numeric_limits<std::uint32_t>::max(), "a marker's place in its turn");
 // Up to eight threads, as many as the machine runs side by side: on a
 // machine of many cores the copy and the search go as fast as the memory
 // allows, past what one thread that copies alone (as cat does) reaches.
-constexpr int kThreads = 8;
-constexpr int kTurnsPerThread = 8;
+#ifndef GAMECONV_SCAN_THREADS
+#define GAMECONV_SCAN_THREADS 8
+#endif
+constexpr int kThreads = GAMECONV_SCAN_THREADS;
+constexpr int kTurnsPerThread = GAMECONV_SCAN_TURNS;
 // The candidates a turn classes at most; in a file thick with markers the
 // calling thread classes the rest, so that memory stays bounded (about
 // 100 MB in a file of nothing but markers, a few MB in any other).
-constexpr std::size_t kClassedInTurn = 1024;
+constexpr std::size_t kClassedInTurn = GAMECONV_SCAN_CLASSED;
 // The bytes read before each block as well: a marker cut by the start of a
 // block is found whole there, and the header of a start before it is read
 // out of the block, without a system call. (Ostrabane's marker lies 7269
