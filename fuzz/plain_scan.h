@@ -15,6 +15,7 @@
 
 #include "image/candidate.h"
 #include "image/engines.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
 #include "image/scan.h"
 #include "stream_check.h"
@@ -47,7 +48,8 @@ inline std::string describe(const Candidate& c)
 {
     return "offset " + std::to_string(c.offset) + " engine " + std::to_string(c.engine) + " " +
            candidate_class_name(c.kind) + " extent " + std::to_string(c.extent) + " inside " +
-           std::to_string(c.inside) + " text " + std::to_string(c.text_bytes) + " (" + c.reason + ")";
+           std::to_string(c.inside) + " unlike " + std::to_string(c.unlike) + " words " + std::to_string(c.words) +
+           " (" + c.reason + ")";
 }
 
 }  // namespace plain_scan
@@ -58,7 +60,9 @@ inline void check_scan_equals_plain_search(const std::string& name, const std::u
     EngineTable engines;
     setupengines(engines);
     plain_scan::Collect scanned;
-    const ScanTotals totals = scan_for_images(name, engines, scanned);
+    InputFile input;
+    if (!input.open(name)) invariant_broken("cannot open the memory file");
+    const ScanTotals totals = scan_for_images(input, engines, scanned);
     const std::set<std::int64_t> starts = plain_scan::starts(data, size, engines);
     const std::vector<Candidate>& found = scanned.found;
     if (totals.failed() || totals.size != static_cast<std::int64_t>(size))
@@ -88,7 +92,7 @@ inline void check_scan_equals_plain_search(const std::string& name, const std::u
             if (scan.extent != 0 || scan.reason.empty() || games_of_marker[scan.marker(engines)] != 1)
                 invariant_broken("a game that lost to no game of its marker", both);
         } else if (scan.kind != plain.kind || scan.extent != plain.extent || scan.reason != plain.reason ||
-                   scan.text_bytes != plain.text_bytes) {
+                   scan.unlike != plain.unlike || scan.words != plain.words) {
             invariant_broken("a scan that classes other than the plain search", both);
         }
         switch (scan.kind) {
