@@ -36,6 +36,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "database/text_start.h"
 #include "gameconv/driver.h"
 #include "image/engines.h"
@@ -237,10 +240,56 @@ void check_image_not_written_over(const std::uint8_t* data, std::size_t size, co
 
 }  // namespace
 
+// The image through a pipe, as `cat image | gameconv /dev/stdin` gives it:
+// gameconv reads it whole into a file of its own first, and converts that
+// as it converts the image. A pipe holds the whole of a fuzz input (1 MiB
+// asked for; 64 KiB at the least), so it is written before the run.
+void check_pipe_converts_as_file(const std::uint8_t* data, std::size_t size, const StreamCheck& from_file,
+                                 int status, std::size_t bound, bool hashing)
+{
+    int ends[2];
+    if (::pipe(ends) != 0) invariant_broken("no pipe");
+    ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    const long capacity = ::fcntl(ends[1], F_GETPIPE_SZ);
+    if (capacity < 0 || static_cast<std::size_t>(capacity) < size ||
+        (size > 0 && ::write(ends[1], data, size) != static_cast<ssize_t>(size))) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    ::close(ends[1]);
+    StreamCheck piped(bound, hashing);
+    Capture err;
+    const int piped_status = run({"gameconv", "/proc/self/fd/" + std::to_string(ends[0])}, piped, err);
+    ::close(ends[0]);
+    if (piped_status != status || !err.text.empty() || piped.bytes != from_file.bytes ||
+        piped.hash != from_file.hash)
+        invariant_broken("a pipe converts otherwise than the file", err.text);
+}
+
+// Endings that no input reaches, held once: a name that is no file, and a
+// folder, which opens but whose reads fail.
+void check_unreadable_inputs()
+{
+    const struct {
+        const char* name;
+        const char* ending;
+    } rows[] = {
+        {"/no such folder/image.gam", "gameconv: Cannot open input file\n"},
+        {"/", "gameconv: cannot read input file: Is a directory\n"},
+    };
+    for (const auto& row : rows) {
+        Capture out, err;
+        if (run({"gameconv", row.name}, out, err) != 1 || out.text != row.ending || !err.text.empty())
+            invariant_broken("the ending of an input that cannot be read", row.name + (": " + out.text));
+    }
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_image = new MemoryFile("image");
     g_output = new MemoryFile("output");
+    check_unreadable_inputs();
     return 0;
 }
 
@@ -277,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // it stopped.
     if (message != map_message) invariant_broken("the map and the conversion disagree", message + " / " + map_message);
     check_text(to_stdout, map, reach.blocks, image_newlines, message);
+    check_pipe_converts_as_file(data, size, to_stdout, status, bound, light);
 
     if (light) {
         // To a file that holds an earlier output: standard output holds the
