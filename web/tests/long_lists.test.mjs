@@ -4,10 +4,11 @@
 // waits for its graph leaves nothing of that run behind.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
 import { makeImage, runNative, workDir } from './programs.js';
+import { imagesInside, manyRooms } from './long_inputs.js';
 
 let chromium, page, work;
 const pages = [];
@@ -22,37 +23,6 @@ after(async () => {
   work.remove();
 });
 
-// 200,000 copies of a small game's start, 200 bytes apart: its engine's
-// marker at 156 and counts of one word and room; each copy and the bytes
-// after it make a whole image.
-function imagesInside(count) {
-  const period = Buffer.alloc(200);
-  period.write('NORT', 156, 'latin1');
-  for (const at of [27, 29, 37]) period.writeUInt16LE(1, at);  // W, R, L
-  // Each marker reads as an engine-0 game whose tables run on through the
-  // periods after it (its engine-3 reading has an action table of -2
-  // entries, no game); the last marker's reads its counts from the zeros
-  // after it, so that count images take count + 1 periods.
-  const file = Buffer.alloc(100 + (count + 1) * 200 + 8000);
-  for (let k = 0; k <= count; ++k) period.copy(file, 100 + k * 200);
-  const path = join(work.dir, 'many.bin');
-  writeFileSync(path, file);
-  return path;
-}
-
-// A database text of rooms + 1 rooms, each leading north to the next.
-function manyRooms(rooms) {
-  const header = [0, 0, 0, 0, rooms, 0, 0, 0, 4, 0, 0, 0];
-  const parts = [header.map((n) => ` ${n} \n`).join(''), '\n', ' 0 \n'.repeat(8), '\n', '"GO"\n"NORTH"\n', '\n'];
-  for (let room = 0; room <= rooms; ++room) {
-    parts.push(` ${room < rooms ? room + 1 : 0} \n`, ' 0 \n'.repeat(5), `"room ${room}"\n`);
-  }
-  parts.push('\n', '""\n', '\n', '"Lamp" 1 \n', '\n', '""\n');
-  const path = join(work.dir, 'rooms.txt');
-  writeFileSync(path, parts.join(''));
-  return path;
-}
-
 // The window's words, and its entries as shown.
 const windowWords = (section) => page.$eval(`${section} .list-window span`, (s) => s.textContent);
 async function goTo(section, number) {
@@ -61,7 +31,7 @@ async function goTo(section, number) {
 }
 
 test('200,000 images inside are listed a window at a time, each reachable and saved', async () => {
-  const file = imagesInside(200000);
+  const file = imagesInside(work.dir, 200000);
   const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], file).out);
   const found = (Array.isArray(scan) ? scan[0] : scan).images;
   assert.equal(found.length, 200000);
@@ -87,7 +57,7 @@ test('200,000 images inside are listed a window at a time, each reachable and sa
 });
 
 test('a database text of 1,000,001 rooms is mapped, and its rooms read when asked for and listed a window at a time', async () => {
-  const file = manyRooms(1000000);
+  const file = manyRooms(work.dir, 1000000);
   const map = runNative('gamemap', ['--json'], file);
   // Read to its end, though no image could hold its counts and exits.
   assert.equal(JSON.parse(map.out).fault, null);

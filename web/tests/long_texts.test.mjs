@@ -3,10 +3,9 @@
 // sentence what stopped and why, never in the module's own words.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { launch, openPage, choose, download, text, waitForRun } from './browser.js';
-import { makeImage, runNative, workDir } from './programs.js';
+import { runNative, workDir } from './programs.js';
+import { longRoom } from './long_inputs.js';
 import { failureWords } from '../src/run_failure.js';
 
 let chromium, page, work;
@@ -19,19 +18,6 @@ after(async () => {
   await chromium.close();
   work.remove();
 });
-
-// Three rooms: a hall, a short room and one whose text is of about length
-// bytes, in lines.
-function longRoom(name, length) {
-  const line = 'lorem ipsum dolor sit amet\\n';
-  const recipe = ['engine 0', 'wordlength 4', 'action 150 4 0 0 0 0 300 0', 'word "GO" "NORTH"',
-                  'room 1 0 0 0 0 0 "hall"', 'room 2 0 0 0 0 0 "short"',
-                  `room 0 1 0 0 0 0 "long ${line.repeat(Math.floor(length / 27))}"`,
-                  'message "M"', 'item 2 "lamp"', ''].join('\n');
-  const path = join(work.dir, `${name}.recipe`);
-  writeFileSync(path, recipe);
-  return makeImage(path, work.dir);
-}
 
 // What the module and the browser say when a run stops, and the job it
 // stops in: the page's sentence names the job and the reason, and holds
@@ -70,7 +56,7 @@ async function chooseLong(image) {
 }
 
 test('a room text of 4 MiB: its first part shown, how much more said, saved whole', { timeout: 120000 }, async () => {
-  const image = longRoom('four', 4 << 20);
+  const image = longRoom(work.dir, 'four', 4 << 20);
   await choose(page, image);
   assert.equal(await waitForRun(page), 'done');
   const long = await chooseLong(image);
@@ -90,7 +76,7 @@ test('a room text of 4 MiB: its first part shown, how much more said, saved whol
 });
 
 test('a room text of 100 MiB: read and shown in part, or a sentence says what stopped', { timeout: 300000 }, async () => {
-  const image = longRoom('hundred', 100 << 20);
+  const image = longRoom(work.dir, 'hundred', 100 << 20);
   await choose(page, image);
   assert.equal(await waitForRun(page), 'done');
   await page.click('#read-rooms');
