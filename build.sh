@@ -389,7 +389,9 @@ case "$what" in
         if [ "$verbose" = 0 ]; then
           # Where it first failed (a test runner's own report comes at the
           # end and may not name it), then its last lines.
-          first=$(grep -n -m 1 -E '^ *not ok |^[^ ]*:[0-9]+: Failure$|\*\*\*Failed' "$log" | cut -d: -f1)
+          # A log with no such line is no error here (grep's status would
+          # end the script under pipefail before the report is printed).
+          first=$(grep -n -m 1 -E '^ *not ok |^[^ ]*:[0-9]+: Failure$|\*\*\*(Failed|Timeout|Exception)' "$log" | cut -d: -f1 || true)
           if [ -n "$first" ]; then
             echo "    where it first failed (line $first of its output):"
             sed -n "${first},$((first + 30))p" "$log" | sed 's/^/    /'
