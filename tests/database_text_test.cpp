@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +16,7 @@
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "image_builder.h"
+#include "kept_images.h"
 #include "program_runner.h"
 #include "recipe.h"
 #include "sample_games.h"
@@ -26,18 +25,13 @@ namespace {
 
 using image::Game;
 using samples::with;
+using testing_support::kept_images;
+using testing_support::map_of;
+using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::run_gameconv;
 using testing_support::run_gamemap;
 using testing_support::ScratchDir;
-
-const std::string kSource = GAMECONV_SOURCE_DIR;
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The DOT of an image as the same graph of its text reads: below the line
 // that names the file, each escaped double quote as the grave accent that
@@ -90,15 +84,6 @@ nlohmann::json rooms_as_text_reads(const std::string& document)
 
 // Whether the image is whole, as gamemap maps it, and its vocabulary free
 // of double quotes, which a text cannot tell from the end of its texts.
-TableMap map_of(const std::string& path)
-{
-    EngineTable engines;
-    setupengines(engines);
-    ReadHandle handle;
-    if (!handle.open(path)) return {};
-    return map_tables(handle, engines);
-}
-
 bool round_trips(const std::string& image, const ScratchDir& dir)
 {
     dir.write("image.gam", image);
@@ -136,17 +121,6 @@ void expect_same_rooms(const ScratchDir& dir, const std::string& text, const std
     EXPECT_EQ(text_json.status, 0) << what;
     EXPECT_EQ(nlohmann::json::parse(text_json.out)["kind"], "database text") << what;
     EXPECT_EQ(rooms_as_text_reads(text_json.out), rooms_as_text_reads(image_json.out)) << what;
-}
-
-// Every image the project keeps: the corpus, the kept fuzz inputs and the
-// bundled example.
-std::vector<std::string> kept_images()
-{
-    std::vector<std::string> paths = {kSource + "/examples/lighthouse.gam"};
-    for (const char* folder : {"/fuzz/corpus", "/fuzz/found/conversion", "/fuzz/found/gamemap"})
-        for (const auto& entry : std::filesystem::directory_iterator(kSource + folder))
-            if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    return paths;
 }
 
 // Games that show what a text must carry back: double quotes and grave

@@ -19,6 +19,7 @@
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "image_builder.h"
+#include "kept_images.h"
 #include "program_runner.h"
 #include "round_trip_rules.h"
 #include "sample_games.h"
@@ -27,6 +28,9 @@ namespace {
 
 using round_trip::CanonicalText;
 using round_trip::excluded_by;
+using testing_support::kept_images;
+using testing_support::map_of;
+using testing_support::read_file;
 using testing_support::RunResult;
 using testing_support::run_gameconv;
 using testing_support::run_program;
@@ -37,32 +41,6 @@ const std::string kSource = GAMECONV_SOURCE_DIR;
 RunResult run_gamebuild(const std::vector<std::string>& argv, const ScratchDir& dir)
 {
     return run_program(GAMEBUILD_BINARY, argv, dir);
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TableMap map_of(const std::string& path)
-{
-    EngineTable engines;
-    setupengines(engines);
-    ReadHandle handle;
-    if (!handle.open(path)) return {};
-    return map_tables(handle, engines);
-}
-
-// Every image the project keeps: the corpus, the kept fuzz inputs, the
-// bundled example.
-std::vector<std::string> kept_images()
-{
-    std::vector<std::string> paths = {kSource + "/examples/lighthouse.gam"};
-    for (const char* folder : {"/fuzz/corpus", "/fuzz/found/conversion", "/fuzz/found/gamemap"})
-        for (const auto& entry : std::filesystem::directory_iterator(kSource + folder))
-            if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    return paths;
 }
 
 // The sample games that the other suites share, and a few that each table
