@@ -101,6 +101,8 @@ case "$what" in
     # The README's pipeline over many runs, which a test tries.
     command -v parallel >/dev/null || need "the tests" parallel
     command -v jq >/dev/null || need "the tests" jq
+    # Its fault injection makes the input's reads fail under gamemap.
+    command -v strace >/dev/null || need "the tests" strace
     ;;
   bench) command -v strace >/dev/null || need "the benchmark" strace ;;
   package)
@@ -118,6 +120,7 @@ case "$what" in
     command -v dot >/dev/null || need "the clang build" graphviz
     command -v xmllint >/dev/null || need "the clang build" libxml2-utils
     command -v file >/dev/null || need "the clang build" file
+    command -v strace >/dev/null || need "the clang build" strace
     ;;
 esac
 # The presets build with Ninja, in parallel.
