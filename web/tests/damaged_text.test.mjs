@@ -5,22 +5,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, makeImageFrom, workDir } from './programs.js';
+import { choose, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, makeImageFrom } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const example = join(root, 'examples/lighthouse.recipe');
 const seed = (name) => join(root, 'fuzz/seeds', `${name}.recipe`);
 
-let chromium, page, work;
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 const rows = [
   { shows: 'an image cut in its messages',

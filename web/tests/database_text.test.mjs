@@ -6,20 +6,16 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { basename, join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
-let chromium, page, work, image;
+let page, work, close, image;
 before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
+  ({ page, work, close } = await openPageAndFolder());
   image = makeImage(join(root, 'web/tests/images/harbour.recipe'), work.dir);
 });
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+after(() => close());
 
 // The harbour's text, as gameconv writes it, changed by edit(lines).
 function harbourText(name, edit = (lines) => lines) {

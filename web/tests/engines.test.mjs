@@ -4,8 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const seed = (name) => join(root, 'fuzz/seeds', `${name}.recipe`);
 const own = (name) => join(root, 'web/tests/images', `${name}.recipe`);
@@ -25,17 +26,10 @@ const rows = [
   { shows: 'counts that ask for gigabytes of vocabulary', recipe: own('vocabulary_of_gigabytes') },
 ];
 
-let chromium, page, work;
+let page, work, close;
 const heaps = new Set();
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // -s first: while it is ticked, -v is ticked and held.
 async function setFlags(flags) {

@@ -4,19 +4,13 @@
 // the drawing. The room list and panel hold the room's own text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, choose, download, waitForRun } from './browser.js';
-import { makeImageFrom, runNative, workDir } from './programs.js';
+import { choose, download, waitForRun } from './browser.js';
+import { makeImageFrom, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
-let chromium, page, work;
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // Three rooms in a row, the second's text holding the recipe text middle.
 const game = (middle) => `engine 0

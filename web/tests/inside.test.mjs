@@ -6,26 +6,22 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 import { containerFile, noise } from './container.js';
 
-let chromium, page, work, container, extracted, found;
+let page, work, close, container, extracted, found;
 before(async () => {
-  work = workDir();
+  ({ page, work, close } = await openPageAndFolder());
   container = containerFile(work.dir);
   const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], container).out);
   found = (Array.isArray(scan) ? scan[0] : scan).images;
   extracted = join(work.dir, 'extracted');
   mkdirSync(extracted);
   runNative('gamemap', ['--extract', extracted], container);
-  chromium = await launch();
-  page = await openPage(chromium.browser);
 });
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+after(() => close());
 
 const rowsShown = () => page.$$eval('#inside-table tbody tr', (trs) =>
   trs.map((tr) => [...tr.children].slice(0, 4).map((cell) => cell.textContent)));

@@ -7,23 +7,19 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { closeSync, copyFileSync, openSync, rmSync, statSync, truncateSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, largeRecipe, makeImageFrom, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, largeRecipe, makeImageFrom } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-let chromium, page, work, image;
+let page, work, close, image;
 
 before(async () => {
-  work = workDir();
+  ({ page, work, close } = await openPageAndFolder());
   // 3 x 16384 texts of 1366 bytes: 64 MiB and some.
   image = makeImageFrom(largeRecipe(16384, 1366), work.dir, 'large.gam');
-  chromium = await launch();
-  page = await openPage(chromium.browser);
 });
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+after(() => close());
 
 // The bar's values as the page sets them, gathered in the page.
 const watchBar = () => page.evaluate(() => {

@@ -3,21 +3,15 @@
 // sentence what stopped and why, never in the module's own words.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, choose, download, text, waitForRun } from './browser.js';
-import { runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun } from './browser.js';
+import { runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 import { longRoom } from './long_inputs.js';
 import { failureWords } from '../src/run_failure.js';
 
-let chromium, page, work;
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // What the module and the browser say when a run stops, and the job it
 // stops in: the page's sentence names the job and the reason, and holds

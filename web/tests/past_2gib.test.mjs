@@ -6,21 +6,15 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { closeSync, ftruncateSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const GiB = 1024 ** 3;
-let chromium, page, work;
-before(async () => {
-  work = workDir();
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // A file of size bytes, zeros but for each {at, bytes} of parts.
 function sparseFile(name, size, parts) {

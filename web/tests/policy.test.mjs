@@ -8,14 +8,13 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, download, text, waitForRun, root, pagePath } from './browser.js';
-import { makeImageFrom, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root, pagePath } from './browser.js';
+import { makeImageFrom } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
-let chromium, page, work;
+let page, work, close;
 before(async () => {
-  work = workDir();
-  chromium = await launch();
-  page = await openPage(chromium.browser);
+  ({ page, work, close } = await openPageAndFolder());
   // Every refusal of the policy is noted; a payload that runs sets
   // window.ran.
   await page.evaluateOnNewDocument(() => {
@@ -25,10 +24,7 @@ before(async () => {
   });
   await page.reload();
 });
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+after(() => close());
 
 const ran = () => page.evaluate(() => window.ran);
 

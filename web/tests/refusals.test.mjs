@@ -4,19 +4,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { writeFileSync } from 'node:fs';
-import { launch, openPage, choose, text, root } from './browser.js';
-import { convertNative, makeImage, unclaimedFile, workDir } from './programs.js';
+import { choose, text, root } from './browser.js';
+import { convertNative, makeImage, unclaimedFile } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
-let chromium, page, work;
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 const rows = [
   { shows: 'an image without an engine marker',

@@ -6,22 +6,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, choose, text, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, makeImageFrom, runNative, workDir } from './programs.js';
+import { choose, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, makeImageFrom, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const example = join(root, 'examples/lighthouse.recipe');
 const seed = (name) => join(root, 'fuzz/seeds', `${name}.recipe`);
 
-let chromium, page, work;
-before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // The example's database text, its lines changed by edit.
 function exampleText(name, edit) {

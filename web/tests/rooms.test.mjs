@@ -7,19 +7,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
-import { launch, openPage, choose, download, text, waitForRun } from './browser.js';
-import { makeImageFrom, runNative, workDir } from './programs.js';
+import { choose, download, text, waitForRun } from './browser.js';
+import { makeImageFrom, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
-let chromium, page, work;
-before(async () => {
-  work = workDir();
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-});
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+let page, work, close;
+before(async () => ({ page, work, close } = await openPageAndFolder()));
+after(() => close());
 
 // An engine-0 game of rooms rooms in a row (north to the next, south to the
 // one before), each text roomLength bytes; messages texts of messageLength

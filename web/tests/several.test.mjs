@@ -6,8 +6,9 @@ import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, rmSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { launch, openPage, choose, download, text, waitForRun, root } from './browser.js';
-import { convertNative, makeImage, runNative, unclaimedFile, workDir } from './programs.js';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, runNative, unclaimedFile } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
 
 const seed = (name) => join(root, 'fuzz/seeds', `${name}.recipe`);
 const own = (name) => join(root, 'web/tests/images', `${name}.recipe`);
@@ -18,18 +19,13 @@ const recipes = [
   seed('cut_text'),
 ];
 
-let chromium, page, work, images;
+let page, work, close, images;
 before(async () => {
-  chromium = await launch();
-  page = await openPage(chromium.browser);
-  work = workDir();
+  ({ page, work, close } = await openPageAndFolder());
   images = recipes.map((recipe) => makeImage(recipe, work.dir));
   images.push(unclaimedFile(join(work.dir, 'noise.bin'), 4096));
 });
-after(async () => {
-  await chromium.close();
-  work.remove();
-});
+after(() => close());
 
 // gamemap over them all, named as the page names them, from their folder.
 function nativeSummary(paths) {
