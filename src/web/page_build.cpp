@@ -8,28 +8,8 @@
 #include <vector>
 
 #include "gamebuild/driver.h"
+#include "web/page_stream.h"
 #include "writer/output_sink.h"
-
-namespace {
-
-EM_JS(void, hand_build_stream, (int stream, const char* data, std::size_t size), {
-    Module.onStream(stream, HEAPU8.slice(data, data + size));
-});
-
-class BuildStream : public BlockConsumer {
-public:
-    explicit BuildStream(int stream) : stream_(stream) {}
-    bool consume(const char* data, std::size_t size) override
-    {
-        hand_build_stream(stream_, data, size);
-        return true;
-    }
-
-private:
-    int stream_;
-};
-
-}  // namespace
 
 // gamebuild -v -- TEXT -b BASE -o OUTPUT; BASE empty: --engine ENGINE.
 extern "C" EMSCRIPTEN_KEEPALIVE int page_gamebuild(const char* text, const char* base, int engine, const char* output)
@@ -40,10 +20,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int page_gamebuild(const char* text, const char*
     else
         words.insert(words.end(), {"--engine", std::to_string(engine)});
     words.insert(words.end(), {"--", text});
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    BuildStream out_stream(1), err_stream(2);
+    std::vector<char*> argv = argument_vector(words);
+    PageStream out_stream(1), err_stream(2);
     OutputSink standard_output(out_stream), standard_error(err_stream);
     return run_gamebuild(static_cast<int>(words.size()), argv.data(), standard_output, standard_error);
 }

@@ -9,6 +9,7 @@
 
 #include "gameconv/driver.h"
 #include "gamemap/gamemap.h"
+#include "web/page_stream.h"
 #include "writer/output_sink.h"
 
 namespace {
@@ -16,34 +17,6 @@ namespace {
 // Where the worker finds the database text: a device whose writes it
 // collects, so the text never gathers in the heap.
 constexpr const char* kTextDevice = "/dev/page-text";
-
-EM_JS(void, hand_to_page, (int stream, const char* data, std::size_t size), {
-    Module.onStream(stream, HEAPU8.slice(data, data + size));
-});
-
-// Standard output (1), standard error (2) and gameconv's ending messages (3)
-// as the worker receives them.
-class PageStream : public BlockConsumer {
-public:
-    explicit PageStream(int stream) : stream_(stream) {}
-    bool consume(const char* data, std::size_t size) override
-    {
-        hand_to_page(stream_, data, size);
-        return true;
-    }
-
-private:
-    int stream_;
-};
-
-// The words as an argument vector; valid while words lives.
-std::vector<char*> argument_vector(std::vector<std::string>& words)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return argv;
-}
 
 }  // namespace
 
