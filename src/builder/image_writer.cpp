@@ -340,19 +340,15 @@ bool ImageWriter::finish()
             base_problem_ = std::strerror(errno);
             return false;
         }
-        file.seek(base_.tail_start);
-        for (std::int64_t left = base_.tail_size; left > 0;) {
-            std::size_t count = 0;
-            const unsigned char* bytes = file.peek(count);
-            if (count == 0) {
-                base_problem_ = file.read_failed() ? std::strerror(file.read_error())
-                                                   : "the image is shorter than when it was first read";
-                return false;
-            }
-            const std::size_t part = static_cast<std::int64_t>(count) < left ? count : static_cast<std::size_t>(left);
-            first_.put(bytes, part);
-            file.advance(part);
-            left -= static_cast<std::int64_t>(part);
+        const bool whole = each_block(file, base_.tail_start, base_.tail_size,
+                                      [this](const unsigned char* bytes, std::size_t count) {
+                                          first_.put(bytes, count);
+                                          return true;
+                                      });
+        if (!whole) {
+            base_problem_ = file.read_failed() ? std::strerror(file.read_error())
+                                               : "the image is shorter than when it was first read";
+            return false;
         }
         close_table(first_.tell());
     }

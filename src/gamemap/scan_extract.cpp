@@ -112,26 +112,19 @@ bool ImageExtraction::copy(const std::string& path, const Candidate& candidate)
     }
     ReadHandle handle;
     handle.open(*input_);
-    handle.seek(candidate.offset);
     int error = 0;
-    for (std::int64_t left = candidate.extent; left > 0;) {
-        std::size_t count;
-        const unsigned char* block = handle.peek(count);
-        if (count == 0) break;
-        if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
-        if (!os::write_bytes(file.file, block, count)) {
-            error = errno;
-            break;
-        }
-        handle.advance(count);
-        left -= static_cast<std::int64_t>(count);
-    }
+    const auto write = [&](const unsigned char* block, std::size_t count) {
+        if (os::write_bytes(file.file, block, count)) return true;
+        error = errno;
+        return false;
+    };
+    const bool whole = each_block(handle, candidate.offset, candidate.extent, write);
     if (error != 0) {
         os::discard_new_file(file);
         cannot_write(path, error);
         return false;
     }
-    if (handle.read_failed() || handle.tell() != candidate.offset + candidate.extent) {
+    if (!whole) {
         os::discard_new_file(file);
         note_("cannot read " + file_name_ + (handle.read_failed() ? ": " + error_text(handle.read_error()) : "") +
               "; " + path + " not written");

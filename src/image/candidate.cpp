@@ -120,16 +120,10 @@ bool is_word_byte(int byte)
 template <typename Each>
 void each_byte(ReadHandle& handle, const TableRow& row, Each each)
 {
-    handle.seek(row.start);
-    for (std::int64_t left = row.size(); left > 0;) {
-        std::size_t count;
-        const unsigned char* block = handle.peek(count);
-        if (count == 0) return;
-        if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
+    each_block(handle, row.start, row.size(), [&each](const unsigned char* block, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) each(block[k]);
-        handle.advance(count);
-        left -= static_cast<std::int64_t>(count);
-    }
+        return true;
+    });
 }
 
 // What a person reading the game would see: the entries of its vocabulary

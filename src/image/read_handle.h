@@ -105,3 +105,23 @@ private:
     int read_error_ = 0;  // errno of the first failed read
     bool met_end_ = false;
 };
+
+// Calls each(block, count) on the size bytes from image position start on,
+// a buffered block at a time, while each returns true. Whether all of them
+// were read and taken: false once a read meets the end of the file or fails
+// (read_failed() tells which), or each returns false.
+template <typename Each>
+bool each_block(ReadHandle& handle, std::int64_t start, std::int64_t size, Each each)
+{
+    handle.seek(start);
+    for (std::int64_t left = size; left > 0;) {
+        std::size_t count = 0;
+        const unsigned char* block = handle.peek(count);
+        if (count == 0) return false;
+        if (static_cast<std::int64_t>(count) > left) count = static_cast<std::size_t>(left);
+        if (!each(block, count)) return false;
+        handle.advance(count);
+        left -= static_cast<std::int64_t>(count);
+    }
+    return true;
+}
