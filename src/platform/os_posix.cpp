@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +95,18 @@ std::string temporary_name(const std::string& folder, const char* stem)
     return name + stem + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++count);
 }
 
+// A file made in the folder under such a name, the next name tried while
+// one is taken; its name in name. kNoFile if none can be made.
+File create_named(const std::string& folder, const char* stem, int access, mode_t mode, std::string& name)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        name = temporary_name(folder, stem);
+        const File file = ::open(name.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (file != kNoFile || errno != EEXIST) return file;
+    }
+    return kNoFile;
+}
+
 // A nameless file in the folder where the system makes one (Linux's
 // O_TMPFILE); kNoFile else.
 File nameless_file(const std::string& folder, int access, mode_t mode)
@@ -126,14 +137,10 @@ File create_temporary()
     const std::string in = folder && *folder ? folder : "/tmp";
     File file = nameless_file(in, O_RDWR | O_EXCL, 0600);
     if (file != kNoFile) return file;
-    for (int tries = 0; tries < 100; ++tries) {
-        const std::string name = temporary_name(in, ".gameconv-input-");
-        file = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (file == kNoFile && errno == EEXIST) continue;
-        if (file != kNoFile) ::unlink(name.c_str());
-        return file;
-    }
-    return kNoFile;
+    std::string name;
+    file = create_named(in, ".gameconv-input-", O_RDWR, 0600, name);
+    if (file != kNoFile) ::unlink(name.c_str());
+    return file;
 }
 
 bool make_folders(const std::string& path)
@@ -182,13 +189,9 @@ bool create_new_file(const std::string& folder, NewFile& file)
             errno == EDQUOT)
             return false;
     }
-    for (int tries = 0; tries < 100; ++tries) {
-        const std::string name = temporary_name(folder.empty() ? "." : folder, ".gamemap-");
-        file.file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.file == kNoFile && errno == EEXIST) continue;
-        if (file.file != kNoFile) file.temporary = name;
-        return file.file != kNoFile;
-    }
+    file.file = create_named(folder.empty() ? "." : folder, ".gamemap-", O_WRONLY, 0666, file.temporary);
+    if (file.file != kNoFile) return true;
+    file.temporary.clear();
     return false;
 }
 
