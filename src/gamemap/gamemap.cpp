@@ -50,6 +50,7 @@ private:
                    OutputSink& out);
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
+    std::string file_heading(const std::string& name) const;
     OutputSink* output();
     void next_in_array(OutputSink& out);
     void note(const std::string& message);
@@ -228,6 +229,13 @@ bool MapRun::writes_into(const InputFile& input, const std::string& name)
     return false;
 }
 
+// The line that names each file of several in the text forms, as head(1)
+// and tail(1) write it, after a blank line from the file before.
+std::string MapRun::file_heading(const std::string& name) const
+{
+    return std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n";
+}
+
 void MapRun::write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
                        OutputSink& out)
 {
@@ -249,8 +257,7 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
         inside = images_inside(name, input, engines_, invocation_);
     switch (options_.form) {
     case MapForm::table_text:
-        // Headers as head(1) and tail(1) write them.
-        if (many_) out.write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
+        if (many_) out.write(file_heading(name));
         write_table_text(out, map, engines_, name, &inside);
         break;
     case MapForm::table_json:
@@ -298,7 +305,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     }
     switch (options_.form) {
     case MapForm::table_text:
-        if (many_) out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
+        if (many_) out->write(file_heading(name));
         write_text_map(*out, text, name, size);
         break;
     case MapForm::table_json:
@@ -343,7 +350,7 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
         if (options_.json())
             next_in_array(*out);
         else if (many_)
-            out->write(std::string(mapped_any_ ? "\n" : "") + "==> " + line_text(name) + " <==\n");
+            out->write(file_heading(name));
         ScanListing listing(*out, engines_, options_.json(), options_.all);
         listing.open(name, input.size());
         totals = scan_for_images(input, engines_, listing);
