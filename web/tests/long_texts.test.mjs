@@ -22,6 +22,10 @@ const failures = [
   { message: 'Uncaught RuntimeError: Aborted(Cannot enlarge memory arrays to size 270000000 bytes)', job: 'text',
     words: /^The conversion stopped: it needs more memory/ },
   { message: 'RangeError: Array buffer allocation failed', job: null, words: /^The run stopped: it needs more memory/ },
+  { message: 'RangeError: Invalid typed array length: 68719476736', job: 'build',
+    words: /^The build stopped: it needs more memory than the page may give a program \(256 MiB\)\. On the command line, gamebuild does the same work with the machine's memory\.$/ },
+  { message: 'NotFoundError: A requested file or directory could not be found', job: 'build',
+    words: /^The file changed or can no longer be read: choose it again\.$/ },
   { message: 'RuntimeError: unreachable', job: 'map-json', words: /^Mapping the tables stopped before its end/ },
   { message: 'NotReadableError: The requested file could not be read', job: 'text',
     words: /^The file changed or can no longer be read: choose it again\.$/ },
@@ -34,7 +38,7 @@ test("a run that stops is told in the page's words", () => {
     for (const row of failures) {
       const words = failureWords(row.message, row.job);
       assert.match(words, row.words, row.message);
-      assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS|NotReadableError|unreachable/, row.message);
+      assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS|NotReadableError|NotFoundError|RangeError|unreachable/, row.message);
     }
   } finally {
     console.error = error;
