@@ -45,6 +45,37 @@ test("a run that stops is told in the page's words", () => {
   }
 });
 
+// A run that needs more memory than the page gives names the job that
+// stopped and the command line that does its work: the same program, with
+// the same flags as the page's run.
+const commands = [
+  { job: 'map-json', what: 'Mapping the tables', command: 'gamemap --json' },
+  { job: 'map-text', what: 'Mapping the tables', command: 'gamemap' },
+  { job: 'rooms-dot', what: 'Drawing the room graph', command: 'gamemap --rooms' },
+  { job: 'rooms-json', what: 'Reading the rooms', command: 'gamemap --rooms --json' },
+  { job: 'text', what: 'The conversion', command: 'gameconv' },
+  { job: 'summary', what: 'Summing up the file', command: 'gamemap --summary' },
+  { job: 'scan', what: 'Looking for game images inside', command: 'gamemap --scan' },
+  { job: 'build', what: 'The build', command: 'gamebuild' },
+];
+
+test('a run stopped for memory names the command that does its work', () => {
+  const error = console.error;
+  console.error = () => {};
+  try {
+    for (const row of commands) {
+      assert.equal(failureWords('RuntimeError: Aborted(OOM)', row.job),
+                   `${row.what} stopped: it needs more memory than the page may give a program (256 MiB). ` +
+                   `On the command line, ${row.command} does the same work with the machine's memory.`, row.job);
+    }
+    // A job the page does not know names none.
+    assert.equal(failureWords('RuntimeError: Aborted(OOM)', null),
+                 'The run stopped: it needs more memory than the page may give a program (256 MiB).');
+  } finally {
+    console.error = error;
+  }
+});
+
 // The panel of the room with the long text, chosen from the list.
 async function chooseLong(image) {
   const native = JSON.parse(runNative('gamemap', ['--rooms', '--json'], image).out).rooms;
