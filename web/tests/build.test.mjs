@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { closeSync, copyFileSync, ftruncateSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync, existsSync,
   readdirSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { launch, openPage, choose, download, text, root, waitForRun } from './browser.js';
 import { workDir } from './programs.js';
 
@@ -93,6 +93,8 @@ const names = [
     saved: 'mended-built.gam', native: ['mended-built.gam', 'built/mended-built.gam'] },
   { shows: 'a base of the text\'s own name', text: 'same.gam', base: 'same.gam', saved: 'same-built.gam',
     native: ['base/same.gam', 'same-built.gam'] },
+  { shows: 'a text and a base named as the base\'s folder', text: 'base', base: 'base', saved: 'base-built.gam',
+    native: ['base_/base', 'base-built.gam'] },
 ];
 
 for (const row of names) {
@@ -100,7 +102,8 @@ for (const row of names) {
     const folder = join(work.dir, 'names');
     const laidOut = join(folder, 'native');
     rmSync(folder, { recursive: true, force: true });
-    for (const part of ['text', 'base', 'native/base', 'native/built']) mkdirSync(join(folder, part), { recursive: true });
+    for (const part of ['text', 'base', 'native']) mkdirSync(join(folder, part), { recursive: true });
+    for (const name of row.native) mkdirSync(dirname(join(laidOut, name)), { recursive: true });
     writeFileSync(join(folder, 'text', row.text), mendedText);
     copyFileSync(example, join(folder, 'base', row.base));
     await chooseFiles(join(folder, 'text', row.text), join(folder, 'base', row.base));

@@ -43,8 +43,10 @@ const kWork = '/work';
 
 function placeFor(FS, name, taken, part) {
   if (!taken.includes(name)) return name;
-  if (!FS.analyzePath(`${kWork}/${part}`).exists) FS.mkdir(`${kWork}/${part}`);
-  return `${part}/${name}`;
+  let folder = part;
+  while (taken.includes(folder)) folder += '_';
+  FS.mkdir(`${kWork}/${folder}`);
+  return `${folder}/${name}`;
 }
 
 self.onmessage = async ({ data: { text, base, engine, output } }) => {
