@@ -146,6 +146,7 @@ function start(list) {
         results.map = showMap(results['map-json'], results['map-text'], file.name);
         showEngine(results.map);
         offerOptions(!isDatabaseText(results.map));
+        buildBase();
         showRoomsIfReady(views);
         showConversion();
       } else if (result.job === 'rooms-dot' && dotWanted) {
@@ -188,8 +189,8 @@ function jobsLeft() {
 
 function open(chosen) {
   file = chosen;
-  buildBase();
   results = {};
+  buildBase();
   dotWanted = null;
   showFile(file);
   clearMap();
@@ -220,8 +221,9 @@ watchChoice((chosen) => {
   }
 });
 
-// "Build an image" builds on the image open here unless another is chosen.
-const buildBase = watchBuild(() => file);
+// "Build an image" builds on the image open here unless another is chosen:
+// on a file the map has found no database text.
+const buildBase = watchBuild(() => (file && results.map && !isDatabaseText(results.map) ? file : null));
 
 // data-workers-ready on the body once the first run's workers are ready;
 // Graphviz after them.

@@ -20,11 +20,13 @@ const kJobs = {
   text: ['The conversion', 'gameconv'],
   summary: ['Summing up the file', 'gamemap --summary'],
   scan: ['Looking for game images inside', 'gamemap --scan'],
+  build: ['The build', 'gamebuild'],
 };
 
 // A module that asks for more memory than it may have aborts, or throws
-// as the browser refuses it.
-const kOutOfMemory = /Aborted\(|out of memory|Cannot enlarge memory|Array buffer allocation failed|Invalid array length/i;
+// as the browser refuses it: a buffer of a file too large for the page is
+// a RangeError, whatever its words.
+const kOutOfMemory = /^RangeError\b|Aborted\(|out of memory|Cannot enlarge memory|Array buffer allocation failed|Invalid array length/i;
 
 // message: the worker's, "Name: words"; job: the name of the job that was
 // running, or null.

@@ -35,7 +35,9 @@ export function summarise(files, open) {
       return;
     }
     showProgress(`Summing up ${files[k].name}`, k / files.length);
-    run = new WorkerRun(files[k], [kJob], {
+    // The row is shown before the next file is summed up.
+    let shown = Promise.resolve();
+    const mine = new WorkerRun(files[k], [kJob], {
       jobStart() {},
       progress(name, done) {
         showProgress(`Summing up ${files[k].name}`, (k + done) / files.length);
@@ -47,14 +49,16 @@ export function summarise(files, open) {
         const line = result.out.split('\n')[1];
         if (line && line.startsWith('  {')) {
           lines.push(line);
-          showSummaryLine(k, line);
+          shown = showSummaryLine(k, line);
         } else {
           lines.push(null);
           showSummaryFailure(k, result.err);
         }
       },
       done() {
-        next(k + 1);
+        shown.then(() => {
+          if (run === mine) next(k + 1);
+        });
       },
       failed(message, job) {
         lines.push(null);
@@ -62,6 +66,7 @@ export function summarise(files, open) {
         next(k + 1);
       },
     });
+    run = mine;
   };
   next(0);
 }

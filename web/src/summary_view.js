@@ -8,6 +8,7 @@ const section = document.getElementById('summary');
 const body = document.querySelector('#summary-table tbody');
 const count = document.getElementById('summary-count');
 const save = document.getElementById('save-summary-json');
+let chosen = [];
 
 export function clearSummary() {
   section.hidden = true;
@@ -20,6 +21,7 @@ export function clearSummary() {
 export function startSummary(files, open) {
   clearSummary();
   section.hidden = false;
+  chosen = files;
   count.textContent = `${files.length} images`;
   replaceAll(body, files.map((file, k) => {
     const row = document.createElement('tr');
@@ -41,11 +43,17 @@ export function startSummary(files, open) {
 }
 
 // line: the image's object as gamemap prints it, one line of its array.
-export function showSummaryLine(k, line) {
+// Shown once the k-th file's first bytes have been read where they are
+// needed (the mark of a text in UTF-16).
+export async function showSummaryLine(k, line) {
   const image = JSON.parse(line);
+  // A database text is no image, but a file like the others, as gamemap
+  // counts them.
+  if (image.kind === 'database text') count.textContent = `${chosen.length} files`;
+  const place = await firstNotWhole(image['first not whole'], chosen[k]);
   const cells = body.children[k].querySelectorAll('td');
   const engine = image.engine ? `${image.engine.number} (${image.engine.name})` : image.kind || 'none';
-  const values = [image.size, engine, image.state, firstNotWhole(image['first not whole']), ending(image)];
+  const values = [image.size, engine, image.state, place, ending(image)];
   values.forEach((value, index) => {
     cells[index].textContent = String(value);
   });
@@ -53,11 +61,21 @@ export function showSummaryLine(k, line) {
 }
 
 // A game image names the table and its state, a database text the block
-// and its line, as the summary's text does.
-function firstNotWhole(place) {
+// and its line, as the summary's text does. A text of no block is one in
+// UTF-16, named by its byte order mark; past its last block, its end.
+async function firstNotWhole(place, file) {
   if (place === null || place === undefined) return '-';
   if (typeof place === 'string') return place;
-  return place.table !== undefined ? `${place.table} ${place.state}` : `${place.block} at line ${place.line}`;
+  if (place.table !== undefined) return `${place.table} ${place.state}`;
+  return `${place.block ?? await markOf(file) ?? 'end'} at line ${place.line}`;
+}
+
+const kMarks = [[[0xff, 0xfe], 'UTF-16LE'], [[0xfe, 0xff], 'UTF-16BE']];
+
+async function markOf(file) {
+  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer().catch(() => new ArrayBuffer(0)));
+  const found = kMarks.find(([bytes]) => bytes.every((byte, i) => head[i] === byte));
+  return found ? found[1] : null;
 }
 
 // How gameconv ends on an image, or where a database text goes wrong.

@@ -4,7 +4,7 @@
 // beside it. Screenshots of each size go to build/web/shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch, openPage, choose, root } from './browser.js';
 import { makeImage, workDir } from './programs.js';
@@ -120,6 +120,40 @@ for (const size of sizes) {
     assert.ok(at.summaryBox.right <= at.viewport);
     if (size.narrow) assert.ok(at.summaryBox.scrollWidth <= at.summaryBox.clientWidth, 'the summary scrolls sideways');
     await page.screenshot({ path: join(shots, `summary-${size.width}x${size.height}.png`), fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // "Build an image" after a build, and after each of the page's own
+  // sentences: a file changed since it was chosen, a file too large.
+  test(`${size.width}x${size.height}: "Build an image" and its words`, async () => {
+    const page = await openPage(chromium.browser);
+    await page.setViewport({ width: size.width, height: size.height });
+    await choose(page, example);
+    const textFile = join(work.dir, 'lighthouse.txt');
+    const original = readFileSync(join(root, 'examples/lighthouse.txt'));
+    const states = [
+      { shot: 'build', prepare: () => writeFileSync(textFile, original), says: /^exit status 0$/ },
+      { shot: 'build-changed', prepare: () => writeFileSync(textFile, original),
+        change: () => writeFileSync(textFile, Buffer.concat([original, Buffer.from('\n')])), says: /^The file changed/ },
+      { shot: 'build-memory', prepare: () => {
+        writeFileSync(textFile, original);
+        truncateSync(textFile, 64 * 1024 ** 3);
+      }, says: /needs more memory/ },
+    ];
+    for (const state of states) {
+      state.prepare();
+      await (await page.$('#build-text')).uploadFile(textFile);
+      if (state.change) state.change();
+      await page.click('#build-run');
+      await page.waitForFunction(() => document.getElementById('build-status').textContent !== 'Building…');
+      assert.match(await page.$eval('#build-status', (e) => e.textContent), state.says);
+      const at = await measure(page);
+      assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
+      assert.deepEqual(at.outside, []);
+      await (await page.$('#build')).screenshot({ path: join(shots, `${state.shot}-${size.width}x${size.height}.png`) });
+      rmSync(textFile);
+    }
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -22,6 +22,10 @@ const failures = [
   { message: 'Uncaught RuntimeError: Aborted(Cannot enlarge memory arrays to size 270000000 bytes)', job: 'text',
     words: /^The conversion stopped: it needs more memory/ },
   { message: 'RangeError: Array buffer allocation failed', job: null, words: /^The run stopped: it needs more memory/ },
+  { message: 'RangeError: Invalid typed array length: 68719476736', job: 'build',
+    words: /^The build stopped: it needs more memory than the page may give a program \(256 MiB\)\. On the command line, gamebuild does the same work with the machine's memory\.$/ },
+  { message: 'NotFoundError: A requested file or directory could not be found', job: 'build',
+    words: /^The file changed or can no longer be read: choose it again\.$/ },
   { message: 'RuntimeError: unreachable', job: 'map-json', words: /^Mapping the tables stopped before its end/ },
   { message: 'NotReadableError: The requested file could not be read', job: 'text',
     words: /^The file changed or can no longer be read: choose it again\.$/ },
@@ -34,8 +38,39 @@ test("a run that stops is told in the page's words", () => {
     for (const row of failures) {
       const words = failureWords(row.message, row.job);
       assert.match(words, row.words, row.message);
-      assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS|NotReadableError|unreachable/, row.message);
+      assert.doesNotMatch(words, /RuntimeError|Aborted|ASSERTIONS|NotReadableError|NotFoundError|RangeError|unreachable/, row.message);
     }
+  } finally {
+    console.error = error;
+  }
+});
+
+// A run that needs more memory than the page gives names the job that
+// stopped and the command line that does its work: the same program, with
+// the same flags as the page's run.
+const commands = [
+  { job: 'map-json', what: 'Mapping the tables', command: 'gamemap --json' },
+  { job: 'map-text', what: 'Mapping the tables', command: 'gamemap' },
+  { job: 'rooms-dot', what: 'Drawing the room graph', command: 'gamemap --rooms' },
+  { job: 'rooms-json', what: 'Reading the rooms', command: 'gamemap --rooms --json' },
+  { job: 'text', what: 'The conversion', command: 'gameconv' },
+  { job: 'summary', what: 'Summing up the file', command: 'gamemap --summary' },
+  { job: 'scan', what: 'Looking for game images inside', command: 'gamemap --scan' },
+  { job: 'build', what: 'The build', command: 'gamebuild' },
+];
+
+test('a run stopped for memory names the command that does its work', () => {
+  const error = console.error;
+  console.error = () => {};
+  try {
+    for (const row of commands) {
+      assert.equal(failureWords('RuntimeError: Aborted(OOM)', row.job),
+                   `${row.what} stopped: it needs more memory than the page may give a program (256 MiB). ` +
+                   `On the command line, ${row.command} does the same work with the machine's memory.`, row.job);
+    }
+    // A job the page does not know names none.
+    assert.equal(failureWords('RuntimeError: Aborted(OOM)', null),
+                 'The run stopped: it needs more memory than the page may give a program (256 MiB).');
   } finally {
     console.error = error;
   }

@@ -69,6 +69,19 @@ const graphRows = [
     shows: 'a graph drawn whole says nothing', rooms: { rooms: [1, 2].map((n) => room(n)) }, map: imageMap(2, {}),
     err: '', drawn: true, words: [],
   },
+  {
+    shows: 'a text holding values out of range: read whole, drawn, nothing said to stop',
+    rooms: { rooms: [1, 2, 3, 4].map((n) => room(n)) }, map: textMap(4, [['rooms', 'whole', 4]], null),
+    err: 'gamemap: t.txt:77: exit 1 of room 1 is 300, outside 0 to 255\n' +
+         'gamemap: t.txt:78: exit 2 of room 1 is -3, outside 0 to 255\n', drawn: true, words: [],
+  },
+  {
+    shows: 'rooms counted as read: those in the file, not those listed as not in it',
+    rooms: { rooms: [...[1, 2, 3, 4].map((n) => room(n)),
+                     ...[5, 6].map((n) => ({ room: n, state: 'not in the file', text: null, exits: null, items: null }))] },
+    map: textMap(6, [['rooms', 'stops', 4]], { line: 90 }), err: '', drawn: true,
+    words: ['4 rooms read of the 6 that the header counts, and drawn.'],
+  },
 ];
 
 for (const row of graphRows) {
@@ -93,6 +106,15 @@ const itemRows = [
   { shows: 'a text that stops before its item block',
     rooms: { rooms: [room(1)] }, map: textMap(1, [['rooms', 'whole', 2]], { line: 108 }), items: [],
     shown: { values: [], words: 'not read: the text stops before its items block' } },
+  { shows: 'items read in part, told by the table map: the file ends inside the item texts after two',
+    rooms: { rooms: [room(1, [{ text: 'lamp' }])] },
+    map: { header: { R: 1 }, tables: [{ table: 'item texts', state: 'cut', intact: 2 },
+                                      { table: 'item locations', state: 'whole', intact: 4 }] },
+    items: [{ text: 'lamp' }], shown: { values: [{ text: 'lamp' }], words: 'read in part: the file ends inside the item texts' } },
+  { shows: 'items read in part, told by the text map: the text stops inside its items block',
+    rooms: { rooms: [room(1, [{ text: 'lamp' }])] },
+    map: textMap(1, [['rooms', 'whole', 1], ['items', 'stops', 3]], { line: 120 }), items: [{ text: 'lamp' }],
+    shown: { values: [{ text: 'lamp' }], words: 'read in part: the text stops inside its items block, before all the items' } },
   { shows: 'items read whole, and none in the room', rooms: { rooms: [room(1)] },
     map: imageMap(1, { 'item texts': 'whole', 'item locations': 'whole' }), items: [],
     shown: { values: [], words: 'none' } },

@@ -3,7 +3,7 @@
 // a row opens its image as one chosen alone.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { choose, download, text, waitForRun, root } from './browser.js';
@@ -133,6 +133,33 @@ test('a file removed before its turn: its row says so, the others are summed up'
   assert.equal(cells[2][5], 'The file changed or can no longer be read: choose it again.');
   const saved = await download(page, '#save-summary-json');
   assert.equal(saved.bytes.toString('utf8'), nativeSummary(files.slice(0, 2)));
+});
+
+// Texts among them: the count says files, as gamemap's does, and a text in
+// UTF-16 is named by its mark where the summary's text names it.
+test('texts among several: "N files", and a UTF-16 text "UTF-16LE at line 1"', async () => {
+  const texts = [
+    ['le.txt', Buffer.from('\ufeff12\n', 'utf16le')],
+    ['be.txt', Buffer.from('\ufeff12\n', 'utf16le').swap16()],
+    ['cut.txt', readFileSync(join(root, 'examples/lighthouse.txt')).subarray(0, 30)],
+  ].map(([name, bytes]) => {
+    writeFileSync(join(work.dir, name), bytes);
+    return join(work.dir, name);
+  });
+  const files = [images[0], images[10], ...texts];
+  await choose(page, files);
+  assert.equal(await waitForRun(page), 'done');
+  const gamemap = join(process.env.GAMECONV_BUILD || join(root, 'build'), 'gamemap');
+  const lines = spawnSync(gamemap, ['--summary', ...files.map((p) => basename(p))],
+                          { cwd: work.dir, argv0: 'gamemap' }).stdout.toString('utf8').split('\n');
+  assert.equal(await text(page, '#summary-count'), `${lines.at(-2).split(':')[0]}`);
+  assert.equal(await text(page, '#summary-count'), '5 files');
+  const cells = await tableCells();
+  assert.deepEqual(cells.slice(2).map((row) => row[4]), ['UTF-16LE at line 1', 'UTF-16BE at line 1', 'header at line 8']);
+  for (const row of cells) {
+    const line = lines.find((l) => l.startsWith(`${row[0]} `));
+    assert.ok(line.includes(` ${row[4]} `), `${row[0]}: "${row[4]}" is not in "${line}"`);
+  }
 });
 
 test('the page made no request and raised no error', () => {
