@@ -36,7 +36,7 @@ const measure = (page) => page.evaluate(() => {
   return {
     viewport: document.documentElement.clientWidth,
     pageWidth: document.documentElement.scrollWidth,
-    graph: box('#room-graph'),
+    graph: box('#room-views'),
     panel: box('#room-panel'),
     list: box('#room-list'),
     mapBox: box('#map-box'),
