@@ -135,6 +135,19 @@ private:
         return to >= 0 && exit(static_cast<std::size_t>(to), d ^ 1) == static_cast<int>(from) ? to : -1;
     }
 
+    // Whether the exit both ways closes a square of such exits: one step
+    // across, back, and across back again to where it began.
+    bool on_a_square(std::size_t from, int d, int to) const
+    {
+        for (int e = 0; e < kDirections; ++e) {
+            if (e == d || e == (d ^ 1)) continue;
+            const int across = both_ways(static_cast<std::size_t>(to), e);
+            const int back = across < 0 ? -1 : both_ways(static_cast<std::size_t>(across), d ^ 1);
+            if (back >= 0 && both_ways(static_cast<std::size_t>(back), e ^ 1) == static_cast<int>(from)) return true;
+        }
+        return false;
+    }
+
     void form_groups();
     void link_groups();
     void place_parts();
@@ -155,13 +168,16 @@ private:
 
 // The groups that exits agreeing both ways bind, each laid out from its
 // lowest room: a walk that puts each room one step from the room it was
-// reached from. A room whose cell another has taken waits until the walk
-// has placed all it can, then takes the nearest free cell.
+// reached from. The exits on a square of such exits go first: where the
+// grid closes, an exit that breaks it is the likelier one. A room whose
+// cell another has taken waits until the walk has placed all it can, then
+// takes the nearest free cell.
 void Layout::form_groups()
 {
     group_.assign(count(), -1);
     members_.reserve(count());
     std::deque<int> queue;
+    std::deque<std::pair<int, int>> weak;  // a room and the exit not on a square
     std::deque<std::pair<int, MapCell>> waiting;
     for (std::size_t start = 0; start < count(); ++start) {
         if (group_[start] >= 0) continue;
@@ -176,6 +192,13 @@ void Layout::form_groups()
             queue.push_back(room);
         };
         place(static_cast<int>(start), MapCell{});
+        const auto follow = [&](int from, int d, int to) {
+            const MapCell want = step(out_.cells[static_cast<std::size_t>(from)], d);
+            if (table_.free(want))
+                place(to, want);
+            else
+                waiting.emplace_back(to, want);
+        };
         for (;;) {
             while (!queue.empty()) {
                 const int from = queue.front();
@@ -183,12 +206,18 @@ void Layout::form_groups()
                 for (int d = 0; d < kDirections; ++d) {
                     const int to = both_ways(static_cast<std::size_t>(from), d);
                     if (to < 0 || group_[static_cast<std::size_t>(to)] >= 0) continue;
-                    const MapCell want = step(out_.cells[static_cast<std::size_t>(from)], d);
-                    if (table_.free(want))
-                        place(to, want);
+                    if (on_a_square(static_cast<std::size_t>(from), d, to))
+                        follow(from, d, to);
                     else
-                        waiting.emplace_back(to, want);
+                        weak.emplace_back(from, d);
                 }
+            }
+            if (!weak.empty()) {
+                const auto [from, d] = weak.front();
+                weak.pop_front();
+                const int to = both_ways(static_cast<std::size_t>(from), d);
+                if (group_[static_cast<std::size_t>(to)] < 0) follow(from, d, to);
+                continue;
             }
             if (waiting.empty()) break;
             const auto [room, want] = waiting.front();
