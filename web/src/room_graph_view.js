@@ -7,7 +7,7 @@ import { showRoom, clearRoom } from './room_panel.js';
 import { graphWords, roomsRead, roomReasons } from './room_words.js';
 import { ListWindow, appendAll } from './long_list.js';
 import { draw, prepareGraphs } from './room_drawing.js';
-import { kViews, viewShown, watchViews } from './room_views.js';
+import { kViews, viewShown, watchViews, mapShown } from './room_views.js';
 
 export { prepareGraphs };
 
@@ -61,6 +61,7 @@ export function clearRooms() {
   saves = noSaves();
   section.hidden = true;
   for (const { box } of Object.values(kViews)) box.replaceChildren();
+  mapShown();
   list.replaceChildren();
   list.disabled = true;
   readRooms.hidden = true;
@@ -142,6 +143,7 @@ async function showDrawing(view, dot, { rooms, listed, json, fileName, map, read
   scroller.className = 'scroll-box map-box';
   scroller.append(svg);
   box.append(scroller);
+  mapShown();
 }
 
 function listRooms(rooms, listed, map, fileName) {
