@@ -1,7 +1,7 @@
 // The page from a phone's width up: nothing scrolls sideways but the boxes
 // made to (the table map, the summary, the images inside a file); on a
-// narrow screen the room graph stands above the room panel, on a wide one
-// beside it. Screenshots of each size go to build/web/shots/.
+// narrow screen the rooms' map or graph stands above the room panel, on a
+// wide one beside it. Screenshots of each size go to build/web/shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
