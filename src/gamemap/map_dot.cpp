@@ -153,7 +153,7 @@ void MapDot::write_node(int room)
     for (const ItemRecord& item : rooms_.items_in_room(room)) out_.write("\\n- " + dot_label(rooms_.label(item.text)));
     const MapCell& cell = layout_.at(room);
     out_.write("\", pos=\"" + std::to_string(x_of(cell)) + "," + std::to_string(y_of(cell)) + "!\"" +
-               (room <= rooms_.drawn() ? "" : ", style=dashed") + "];\n");
+               (room <= rooms_.drawn() ? "" : ", style=\"dashed,filled\"") + "];\n");
 }
 
 // In the room graph's order; a way back by the opposite direction is the
@@ -212,7 +212,7 @@ void MapDot::write(const std::string& title)
     find_arrivals();
     measure();
     out_.write("// map of " + title + "\n");
-    out_.write("digraph map {\n  graph [splines=true];\n  node [shape=box, fontsize=10];\n  edge [fontsize=9];\n");
+    out_.write("digraph map {\n  graph [splines=false, outputorder=edgesfirst];\n  node [shape=box, fontsize=10, style=filled, fillcolor=white];\n  edge [fontsize=9];\n");
     if (layout_.highest > layout_.lowest)
         for (int level = layout_.lowest; level <= layout_.highest; ++level)
             out_.write("  level" + std::string(level < 0 ? "_" : "") + std::to_string(std::abs(level)) +
