@@ -160,8 +160,10 @@ private:
     CellTable table_;
     std::vector<int> group_;            // by room index
     std::vector<int> members_;          // room indexes, a group after another
-    std::vector<std::size_t> begins_;   // where each group's members begin, and the end
-    std::vector<std::size_t> link_begin_;
+    // Where each group's members begin, and the end; where each room's
+    // links begin. The rooms a model holds are far fewer than 2^32.
+    std::vector<std::uint32_t> begins_;
+    std::vector<std::uint32_t> link_begin_;
     std::vector<Link> links_;
     std::vector<int> part_;             // by group
 };
@@ -182,7 +184,7 @@ void Layout::form_groups()
     for (std::size_t start = 0; start < count(); ++start) {
         if (group_[start] >= 0) continue;
         const int group = static_cast<int>(begins_.size());
-        begins_.push_back(members_.size());
+        begins_.push_back(static_cast<std::uint32_t>(members_.size()));
         table_.clear();
         const auto place = [&](int room, MapCell cell) {
             out_.cells[static_cast<std::size_t>(room)] = cell;
@@ -226,7 +228,7 @@ void Layout::form_groups()
                 place(room, nearest(want, -1, [&](MapCell cell) { return table_.free(cell); }));
         }
     }
-    begins_.push_back(members_.size());
+    begins_.push_back(static_cast<std::uint32_t>(members_.size()));
 }
 
 // Each exit between two groups, kept at both of its rooms, in the order of
@@ -247,7 +249,7 @@ void Layout::link_groups()
     });
     for (std::size_t k = 1; k <= count(); ++k) link_begin_[k] += link_begin_[k - 1];
     links_.resize(link_begin_[count()]);
-    std::vector<std::size_t> next(link_begin_.begin(), link_begin_.end() - 1);
+    std::vector<std::uint32_t> next(link_begin_.begin(), link_begin_.end() - 1);
     each([&](std::size_t from, int d, int to) {
         const MapCell delta = step(MapCell{}, d);
         links_[next[from]++] = {to, delta};
@@ -358,17 +360,18 @@ void Layout::pack_parts()
         widest = std::max(widest, box.east - box.west + 1);
     }
     const int row_width = std::max(widest, static_cast<int>(std::ceil(std::sqrt(area))));
-    std::vector<MapCell> shift(parts);
     int x = 0, top = 0, row_height = 0;
     for (std::size_t part = 0; part < parts; ++part) {
-        const Box& box = boxes[part];
+        Box& box = boxes[part];
         const int width = box.east - box.west + 1, height = box.north - box.south + 1;
         if (x > 0 && x + width > row_width) {
             top += row_height + 1;
             x = 0;
             row_height = 0;
         }
-        shift[part] = {x - box.west, -top - box.north, 0};
+        // The box keeps only the part's shift from here on.
+        box.west = x - box.west;
+        box.south = -top - box.north;
         x += width + 1;
         row_height = std::max(row_height, height);
     }
@@ -377,7 +380,9 @@ void Layout::pack_parts()
     out_.height = parts ? bottom + 1 : 0;
     for (std::size_t room = 0; room < count(); ++room) {
         MapCell& cell = out_.cells[room];
-        cell = plus(cell, shift[static_cast<std::size_t>(part_[static_cast<std::size_t>(group_[room])])]);
+        const Box& shift = boxes[static_cast<std::size_t>(part_[static_cast<std::size_t>(group_[room])])];
+        cell.x += shift.west;
+        cell.y += shift.south;
         cell.y += bottom;
         out_.width = std::max(out_.width, cell.x + 1);
         if (room == 0) out_.lowest = out_.highest = cell.level;
@@ -400,6 +405,12 @@ std::int64_t MapLayout::index(int room) const
     const auto found = std::lower_bound(undrawn.begin(), undrawn.end(), room);
     if (found == undrawn.end() || *found != room) return -1;
     return drawn + (found - undrawn.begin());
+}
+
+std::int64_t layout_bytes(const RoomModel& rooms)
+{
+    constexpr std::int64_t kRoomBytes = 48;
+    return kRoomBytes * (rooms.drawn() + static_cast<std::int64_t>(rooms.undrawn.size()));
 }
 
 MapLayout lay_out_map(const RoomModel& rooms)

@@ -41,6 +41,11 @@ struct MapLayout {
     const MapCell& at(int room) const { return cells[static_cast<std::size_t>(index(room))]; }
 };
 
+// What laying out the model's rooms takes at most, as allocated: a room's
+// place, its group and its part, and what finding them takes. The map
+// counts it with the rooms held against kHeldBound.
+std::int64_t layout_bytes(const RoomModel& rooms);
+
 // The rules, in their order of weight:
 // - exits that agree both ways (n from A to B and s from B back to A) bind
 //   their rooms into groups, each laid out by a walk from its lowest room
