@@ -26,6 +26,7 @@ after(() => close());
 
 const games = [
   { name: 'the example', file: 'lighthouse', image: () => join(root, 'examples/lighthouse.gam') },
+  { name: 'the keep, a database text of 60 rooms on two floors', file: 'keep', image: () => join(root, 'examples/keep.txt') },
   {
     name: 'a grid game of 60 rooms on two levels', file: 'grid',
     image: () => makeImageFrom(gridGame({ rooms: 60, width: 7, height: 5, levels: 2, seed: 7 }), work.dir, 'grid.gam'),
