@@ -10,7 +10,8 @@
 #   ./build.sh package   build, install into a scratch prefix and check the
 #                        installed programs, make the Debian package, run
 #                        lintian on it, lint the manuals
-#   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg
+#   ./build.sh svg       build, then draw the example's rooms in docs/lighthouse.svg and the
+#                        maps of the example and of examples/keep.txt in docs/*-map.svg
 #   ./build.sh web       build the page that converts in the browser,
 #                        build/web/gameconv.html (Emscripten, npm ci in web/)
 #   ./build.sh screenshot  build the page, draw it with the example in
@@ -352,6 +353,11 @@ case "$what" in
   svg)
     ./build/gamemap --rooms examples/lighthouse.gam | dot -Tsvg > docs/lighthouse.svg
     echo "wrote docs/lighthouse.svg"
+    # The maps: the example's, and a keep of sixty rooms on two floors.
+    ./build/gamemap --map examples/lighthouse.gam | neato -n2 -Tsvg > docs/lighthouse-map.svg
+    echo "wrote docs/lighthouse-map.svg"
+    ./build/gamemap --map examples/keep.txt | neato -n2 -Tsvg > docs/keep-map.svg
+    echo "wrote docs/keep-map.svg"
     ;;
   bench)
     ./build-bench/bench/gameconv_bench ./build-bench/gameconv ./build-bench/gamemap ${2:-} \

@@ -21,13 +21,17 @@
 //     text of millions of items, on one whose single room text is 100 MiB
 //     and on an image with such a room text, beside that of `cat` over the
 //     same file;
+//   - the map (`gamemap -m`, `-mj`) of a maze of 255 rooms whose exits lead
+//     anywhere, and of a database text of 1,000,001 rooms, most of them
+//     apart, time and peak memory beside the room JSON (`-rj`) of the same;
 //   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
 //     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
 //     of a scan of a 50 KB file.
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
-// --scan-only measures the scan alone, --rooms-only the room forms alone.
+// --scan-only measures the scan alone, --rooms-only the room forms and the
+// map alone.
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +41,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -416,6 +421,71 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
     }
 }
 
+// A database text of `rooms` rooms after room 0: pairs of rooms joined east
+// and west, and from every hundredth room a way north, one way, fifty rooms
+// on; the others stand apart.
+void write_map_text(const std::string& path, int rooms)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << " 0 \n 0 \n 0 \n 0 \n " << rooms << " \n 0 \n 0 \n 1 \n 3 \n 20 \n 0 \n 0 \n \n";
+    for (int k = 0; k < 8; ++k) out << " 0 \n";
+    out << "\n\"GO\"\n\"N\"\n\n";
+    std::string block;
+    for (int room = 0; room <= rooms; ++room) {
+        int exits[6] = {};
+        if (room > 0 && room % 4 == 1 && room < rooms) exits[2] = room + 1;
+        if (room % 4 == 2) exits[3] = room - 1;
+        if (room > 0 && room % 100 == 0 && room + 50 <= rooms) exits[0] = room + 50;
+        for (int to : exits) block += " " + std::to_string(to) + " \n";
+        block += room == 0 ? "\"\"\n" : "\"Room " + std::to_string(room) + "\"\n";
+        if (block.size() > (1u << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block << "\n\"\"\n\n\"Lamp\" 1 \n\n\"\"\n\n";
+    if (!out) {
+        std::fprintf(stderr, "bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// The map lays the rooms out on top of what the room JSON does: a maze, in
+// well under a second, and a text of a million rooms, beside -rj.
+void bench_map(const std::string& gamemap, const std::string& work, bool quick, int runs)
+{
+    const std::string maze = work + "/maze.gam", text = work + "/million-rooms.txt";
+    image::Game game;
+    game.actions = {{0, 0, 0, 0, 0, 0, 0, 0}};
+    game.words = {{"GO", "N"}};
+    game.rooms.push_back({{}, ""});
+    std::mt19937 random(255);
+    for (int room = 1; room <= 255; ++room) {
+        image::Room made{{}, "Room " + std::to_string(room)};
+        for (int& to : made.exits) to = random() % 2 ? static_cast<int>(random() % 255) + 1 : 0;
+        game.rooms.push_back(made);
+    }
+    game.messages = {""};
+    game.items = {{"Lamp", 1}};
+    write_file(maze, image::build_image(game));
+    const int rooms = quick ? 100000 : 1000000;
+    write_map_text(text, rooms);
+    std::printf("\nthe map beside the room JSON, to /dev/null:\n");
+    for (const std::string& file : {maze, text}) {
+        warm(file);
+        // The text's room count is outside an image's range: status 1.
+        const int status = file == text ? 1 : 0;
+        Sample json = median_run(runs, {gamemap, "-rj", file}, "", "/dev/null", status);
+        Sample map_json = median_run(runs, {gamemap, "-mj", file}, "", "/dev/null", status);
+        Sample map = median_run(runs, {gamemap, "-m", file}, "", "/dev/null", status);
+        std::printf("  %-30s -rj %.3fs %7ld KiB; -mj %.3fs (%.2fx) %7ld KiB; -m %.3fs (%.2fx) %7ld KiB\n",
+                    file == maze ? "a maze of 255 rooms:" : (std::to_string(rooms + 1) + " rooms of a text:").c_str(),
+                    json.seconds, json.peak_kb, map_json.seconds, map_json.seconds / json.seconds, map_json.peak_kb,
+                    map.seconds, map.seconds / json.seconds, map.peak_kb);
+        std::filesystem::remove(file);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -446,6 +516,7 @@ int main(int argc, char** argv)
     }
     if (rooms_only) {
         bench_room_forms(gamemap, work, quick, runs);
+        bench_map(gamemap, work, quick, runs);
         return 0;
     }
     // 3 x 65536 texts of 1366 bytes: 268,566,528 bytes, at least 256 MiB.
@@ -615,6 +686,7 @@ int main(int argc, char** argv)
     }
 
     bench_room_forms(gamemap, work, quick, runs);
+    bench_map(gamemap, work, quick, runs);
     bench_scan(gamemap, work, quick, runs);
     return 0;
 }

@@ -25,6 +25,8 @@ const std::string kUsage =
     "Maps the tables of text adventure game images, one after another.\n"
     "  -j, --json         the table map as one JSON document\n"
     "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
+    "  -m, --map          the rooms on a grid by their exits' directions, in DOT\n"
+    "                     with every room pinned (neato -n2); with -j, as JSON\n"
     "  -s, --summary      one line for each image and a count; with -j, as JSON\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
     "      --at OFFSET    map the image that starts at OFFSET (0x for hex)\n"
@@ -33,7 +35,7 @@ const std::string kUsage =
     "      --all          with --scan, the markers without a game too\n"
     "  -h, --help         show this text\n"
     "  -V, --version      show the version\n"
-    "Without -j or -r, the table map as aligned text.\n";
+    "Without -j, -r or -m, the table map as aligned text.\n";
 
 // The table map of the bundled example, named "game".
 const std::string kExampleMap =
@@ -92,6 +94,8 @@ const OptionCase kOptionCases[] = {
      "==> game <==\n" + kExampleMap + "\n==> -odd <==\nfile        -odd" + kExampleMap.substr(kExampleMap.find(',')), "",
      0},
     {"summary and rooms", {"-sr", "game"}, "", usage_error("gamemap: --summary and --rooms exclude each other\n"), 2},
+    {"map and rooms", {"-m", "-r", "game"}, "", usage_error("gamemap: --map and --rooms exclude each other\n"), 2},
+    {"summary and map", {"--summary", "--map", "game"}, "", usage_error("gamemap: --summary and --map exclude each other\n"), 2},
     {"the summary of one image",
      {"-s", "game"},
      "game  6142  0 (Velmoran)     whole             -                      converts every table\n"
@@ -163,6 +167,7 @@ const OptionCase kOptionCases[] = {
     {"--at with a hex letter in decimal", {"--at", "1f", "game"}, "",
      usage_error("gamemap: --at wants an offset, decimal or hex after 0x: '1f'\n"), 2},
     {"scan and rooms", {"--scan", "-r", "game"}, "", usage_error("gamemap: --scan and --rooms exclude each other\n"), 2},
+    {"scan and map", {"--scan", "-m", "game"}, "", usage_error("gamemap: --scan and --map exclude each other\n"), 2},
     {"scan and summary", {"--scan", "-s", "game"}, "",
      usage_error("gamemap: --scan and --summary exclude each other\n"), 2},
     {"scan and extract", {"--scan", "--extract", "d", "game"}, "",

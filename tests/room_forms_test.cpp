@@ -188,7 +188,7 @@ TEST(RoomForms, PastTheirBoundEndWithAMessage)
     text += repeated("\"\"1\n", 6000000);
     ScratchDir dir;
     dir.write("game.txt", text);
-    for (const char* form : {"-r", "-rj"}) {
+    for (const char* form : {"-r", "-rj", "-m", "-mj"}) {
         SCOPED_TRACE(form);
         const RunResult result = run_gamemap({"gamemap", form, "game.txt"}, dir);
         EXPECT_EQ(result.status, 2);

@@ -7,6 +7,8 @@
 
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
+#include "gamemap/map_dot.h"
+#include "gamemap/map_layout.h"
 #include "gamemap/offsets.h"
 #include "gamemap/options.h"
 #include "gamemap/progress.h"
@@ -43,6 +45,7 @@ public:
 
 private:
     bool output_is_an_image();
+    bool within_bound(const RoomModel& rooms) const;
     void map_image(const std::string& name);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
@@ -131,6 +134,14 @@ int MapRun::run()
         end(kBadRun);
     }
     return status_;
+}
+
+// The map lays the rooms out besides: they and their places within the
+// bound together.
+bool MapRun::within_bound(const RoomModel& rooms) const
+{
+    const bool map = options_.form == MapForm::map_dot || options_.form == MapForm::map_json;
+    return !map || rooms.held + layout_bytes(rooms) <= kHeldBound;
 }
 
 // Never write into an image that is to be mapped, under any name, whether
@@ -265,15 +276,23 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
         write_table_json(out, map, engines_, name, &inside);
         break;
     case MapForm::room_graph:
-    case MapForm::room_json: {
+    case MapForm::room_json:
+    case MapForm::map_dot:
+    case MapForm::map_json: {
         const RoomModel rooms = read_rooms(handle, map);
-        if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
+        if (rooms.over_bound || !within_bound(rooms)) return cannot_map(name, too_many_to_draw(name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
+        const MapLayout layout = options_.form == MapForm::map_dot || options_.form == MapForm::map_json
+                                     ? lay_out_map(rooms)
+                                     : MapLayout{};
         if (options_.form == MapForm::room_graph) {
             write_room_graph(out, rooms, map, engines_, name);
+        } else if (options_.form == MapForm::map_dot) {
+            write_map_dot(out, rooms, layout, image_title(map, engines_, name));
         } else {
             if (many_) next_in_array(out);
-            write_room_json(out, handle, rooms, map, engines_, name);
+            write_room_json(out, handle, rooms, map, engines_, name,
+                            options_.form == MapForm::map_json ? &layout : nullptr);
         }
         break;
     }
@@ -284,12 +303,11 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
 // A database text: every form as for an image, from one pass over it.
 void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t size)
 {
-    const bool rooms_form =
-        !options_.summary && (options_.form == MapForm::room_graph || options_.form == MapForm::room_json);
+    const bool rooms_form = !options_.summary && options_.rooms();
     RoomModel rooms;
     const DatabaseText text = read_text(handle, rooms_form ? &rooms : nullptr);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
-    if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
+    if (rooms.over_bound || (rooms_form && !within_bound(rooms))) return cannot_map(name, too_many_to_draw(name));
     OutputSink* out = output();
     if (!out) return;
     if (options_.summary) {
@@ -314,16 +332,25 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
         break;
     case MapForm::room_graph:
     case MapForm::room_json:
+    case MapForm::map_dot:
+    case MapForm::map_json: {
         if (!text.read_whole()) note(fault_line(text, name));
         if (!text.damage.message.empty()) note(damage_line(text, name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
+        const MapLayout layout = options_.form == MapForm::map_dot || options_.form == MapForm::map_json
+                                     ? lay_out_map(rooms)
+                                     : MapLayout{};
         if (options_.form == MapForm::room_graph) {
             write_text_room_graph(*out, rooms, name);
+        } else if (options_.form == MapForm::map_dot) {
+            write_map_dot(*out, rooms, layout, text_title(name));
         } else {
             if (many_) next_in_array(*out);
-            write_text_room_json(*out, handle, text, rooms, name);
+            write_text_room_json(*out, handle, text, rooms, name,
+                                 options_.form == MapForm::map_json ? &layout : nullptr);
         }
         break;
+    }
     }
     mapped_any_ = true;
     if (handle.read_failed()) {

@@ -13,6 +13,7 @@ enum : int { kScan = 256, kAll, kAt, kExtract };
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, 'j'},     {"rooms", no_argument, nullptr, 'r'},
+    {"map", no_argument, nullptr, 'm'},
     {"summary", no_argument, nullptr, 's'},  {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, 'V'},
     {"scan", no_argument, nullptr, kScan},   {"all", no_argument, nullptr, kAll},
@@ -62,6 +63,8 @@ std::string map_usage(const std::string& invocation)
            "Maps the tables of text adventure game images, one after another.\n"
            "  -j, --json         the table map as one JSON document\n"
            "  -r, --rooms        the room graph in Graphviz DOT; with -j, as JSON\n"
+           "  -m, --map          the rooms on a grid by their exits' directions, in DOT\n"
+           "                     with every room pinned (neato -n2); with -j, as JSON\n"
            "  -s, --summary      one line for each image and a count; with -j, as JSON\n"
            "  -o, --output FILE  write to FILE instead of standard output\n"
            "      --at OFFSET    map the image that starts at OFFSET (0x for hex)\n"
@@ -70,19 +73,20 @@ std::string map_usage(const std::string& invocation)
            "      --all          with --scan, the markers without a game too\n"
            "  -h, --help         show this text\n"
            "  -V, --version      show the version\n"
-           "Without -j or -r, the table map as aligned text.\n";
+           "Without -j, -r or -m, the table map as aligned text.\n";
 }
 
 std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions& options)
 {
     const std::string invocation = argc > 0 && argv[0] ? argv[0] : "gamemap";
-    bool json = false, rooms = false, summary = false, at = false;
+    bool json = false, rooms = false, map = false, summary = false, at = false;
     optind = 0;  // a fresh scan, also when called again in one process
     int c;
-    while ((c = ::getopt_long(argc, argv, "jrso:hV", kLongOptions, nullptr)) != -1) {
+    while ((c = ::getopt_long(argc, argv, "jrmso:hV", kLongOptions, nullptr)) != -1) {
         switch (c) {
         case 'j': json = true; break;
         case 'r': rooms = true; break;
+        case 'm': map = true; break;
         case 's': summary = true; break;
         case 'o':
             if (!*optarg) return usage_error(invocation, invocation + ": an empty name after -o\n");
@@ -107,10 +111,12 @@ std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions
     }
     if (summary && rooms)
         return usage_error(invocation, invocation + ": --summary and --rooms exclude each other\n");
+    if (map && rooms) return usage_error(invocation, invocation + ": --map and --rooms exclude each other\n");
+    if (summary && map) return usage_error(invocation, invocation + ": --summary and --map exclude each other\n");
     if (options.scan && !options.extract.empty())
         return usage_error(invocation, invocation + ": --scan and --extract exclude each other\n");
     const char* scanning = options.scan ? "--scan" : "--extract";
-    for (const auto& [given, name] : {std::pair{rooms, "--rooms"}, {summary, "--summary"}, {at, "--at"}})
+    for (const auto& [given, name] : {std::pair{rooms, "--rooms"}, {map, "--map"}, {summary, "--summary"}, {at, "--at"}})
         if (options.scans() && given)
             return usage_error(invocation, invocation + ": " + scanning + " and " + name + " exclude each other\n");
     if (!options.extract.empty() && json)
@@ -119,7 +125,9 @@ std::optional<OptionsEnding> parse_map_options(int argc, char** argv, MapOptions
     if (optind >= argc) return usage_error(invocation, invocation + ": no IMAGE named\n");
     options.images.assign(argv + optind, argv + argc);
     options.summary = summary;
-    if (rooms)
+    if (map)
+        options.form = json ? MapForm::map_json : MapForm::map_dot;
+    else if (rooms)
         options.form = json ? MapForm::room_json : MapForm::room_graph;
     else
         options.form = json ? MapForm::table_json : MapForm::table_text;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class MapForm { table_text, table_json, room_graph, room_json };
+enum class MapForm { table_text, table_json, room_graph, room_json, map_dot, map_json };
 
 // What gamemap's command line asks for.
 struct MapOptions {
@@ -22,7 +22,16 @@ struct MapOptions {
 
     bool scans() const { return scan || !extract.empty(); }
 
-    bool json() const { return form == MapForm::table_json || form == MapForm::room_json; }
+    bool json() const
+    {
+        return form == MapForm::table_json || form == MapForm::room_json || form == MapForm::map_json;
+    }
+    // The forms that read the rooms: the room graph and the map.
+    bool rooms() const
+    {
+        return form == MapForm::room_graph || form == MapForm::room_json || form == MapForm::map_dot ||
+               form == MapForm::map_json;
+    }
 };
 
 // How a parse that does not go on ends: what goes to standard output

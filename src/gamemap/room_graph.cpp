@@ -80,14 +80,19 @@ std::string not_read(const RoomModel& rooms)
     return unread;
 }
 
-void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& map,
-                      const EngineTable& engines, std::string_view file_name)
+std::string image_title(const TableMap& map, const EngineTable& engines, std::string_view file_name)
 {
     std::string title = dot_text(file_name);
     if (map.image_offset != 0) title += " at " + offset_text(map.image_offset);
     if (map.engine() >= 0)
         title += " (engine " + std::to_string(map.engine()) + ", " + engines.engines[map.engine()].name + ")";
-    write_room_graph(out, rooms, title);
+    return title;
+}
+
+void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& map,
+                      const EngineTable& engines, std::string_view file_name)
+{
+    write_room_graph(out, rooms, image_title(map, engines, file_name));
 }
 
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string& title)

@@ -15,6 +15,10 @@ struct TableMap;
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const TableMap& map,
                       const EngineTable& engines, std::string_view file_name);
 
+// The title of an image's drawings: its name, where it starts when not at
+// its first byte, and its engine, as the inside of a DOT string.
+std::string image_title(const TableMap& map, const EngineTable& engines, std::string_view file_name);
+
 // The same under a title of the caller's: "// rooms of " and the title.
 void write_room_graph(OutputSink& out, const RoomModel& rooms, const std::string& title);
 

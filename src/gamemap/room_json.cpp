@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gamemap/escape.h"
+#include "gamemap/map_layout.h"
 #include "gamemap/room_model.h"
 #include "gamemap/table_json.h"
 #include "image/read_handle.h"
@@ -16,8 +17,8 @@ namespace {
 // neither a long text nor a long list is ever held whole.
 class RoomJson {
 public:
-    RoomJson(OutputSink& out, const WholeText& whole, const RoomModel& rooms)
-        : out_(out), whole_(whole), rooms_(rooms)
+    RoomJson(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const MapLayout* layout)
+        : out_(out), whole_(whole), rooms_(rooms), layout_(layout)
     {
     }
 
@@ -31,6 +32,7 @@ private:
     OutputSink& out_;
     const WholeText& whole_;
     const RoomModel& rooms_;
+    const MapLayout* layout_;
 };
 
 void RoomJson::text(const PlacedText& text) const
@@ -79,6 +81,11 @@ void RoomJson::room(int number) const
         out_.write("null");
     out_.write(", " + json_member("exits", drawn ? exits(number) : "null") + ", " + json_string("items") + ": ");
     items(rooms_.items_in_room(number));
+    if (layout_) {
+        const MapCell& at = layout_->at(number);
+        out_.write(", " + json_string("at") + ": [" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+                   std::to_string(at.level) + "]");
+    }
     out_.write("}");
 }
 
@@ -105,7 +112,7 @@ std::string unread_members(const RoomModel& rooms)
 }  // namespace
 
 void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms, const TableMap& map,
-                     const EngineTable& engines, std::string_view file_name)
+                     const EngineTable& engines, std::string_view file_name, const MapLayout* layout)
 {
     const WholeText whole = [&handle](const PlacedText& text, const TextPiece& piece) {
         whole_text(handle, text, piece);
@@ -113,12 +120,14 @@ void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms
     write_room_json(out, whole, rooms,
                     json_member("file", json_string(file_name)) + ",\n  " +
                         (map.image_offset != 0 ? json_member("offset", map.image_offset) + ",\n  " : std::string()) +
-                        json_member("engine", engine_json(map, engines)));
+                        json_member("engine", engine_json(map, engines)),
+                    layout);
 }
 
-void write_room_json(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const std::string& members)
+void write_room_json(OutputSink& out, const WholeText& whole, const RoomModel& rooms, const std::string& members,
+                     const MapLayout* layout)
 {
-    const RoomJson json(out, whole, rooms);
+    const RoomJson json(out, whole, rooms, layout);
     out.write("{\n  " + members + unread_members(rooms) + ",\n  " + json_string("rooms") + ": ");
     if (!rooms.rooms_read()) {
         out.write("null,\n  ");

@@ -303,13 +303,18 @@ ImageSummary summarize_text(const DatabaseText& text, std::string_view file_name
     return summary;
 }
 
+std::string text_title(std::string_view file_name)
+{
+    return dot_text(file_name) + " (" + kDatabaseTextKind + ")";
+}
+
 void write_text_room_graph(OutputSink& out, const RoomModel& rooms, std::string_view file_name)
 {
-    write_room_graph(out, rooms, dot_text(file_name) + " (" + kDatabaseTextKind + ")");
+    write_room_graph(out, rooms, text_title(file_name));
 }
 
 void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseText& text, const RoomModel& rooms,
-                          std::string_view file_name)
+                          std::string_view file_name, const MapLayout* layout)
 {
     const bool crlf = text.crlf;
     // A text runs to the next double quote; a CR of a CR LF is left out,
@@ -351,5 +356,6 @@ void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseTex
     };
     write_room_json(out, whole, rooms,
                     json_member("file", json_string(file_name)) + ",\n  " +
-                        json_member("kind", json_string(kDatabaseTextKind)));
+                        json_member("kind", json_string(kDatabaseTextKind)),
+                    layout);
 }

@@ -9,6 +9,7 @@
 
 class OutputSink;
 class ReadHandle;
+struct MapLayout;
 struct RoomModel;
 
 // gamemap over a database text: the same forms as for a game image, read
@@ -37,6 +38,8 @@ ImageSummary summarize_text(const DatabaseText& text, std::string_view file_name
 
 // The rooms as the image's room forms draw them, under the text's name.
 void write_text_room_graph(OutputSink& out, const RoomModel& rooms, std::string_view file_name);
-// Reads each whole text again from handle.
+// The title of the text's drawings, as the inside of a DOT string.
+std::string text_title(std::string_view file_name);
+// Reads each whole text again from handle; with a layout, each room's place.
 void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseText& text, const RoomModel& rooms,
-                          std::string_view file_name);
+                          std::string_view file_name, const MapLayout* layout = nullptr);

@@ -36,8 +36,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int page_gameconv(const char* image, const char*
     return status;
 }
 
-// gamemap FLAGS -- IMAGE; FLAGS is "" (the text map), "--json", "--rooms" or
-// "--rooms --json".
+// gamemap FLAGS -- IMAGE; FLAGS is "" (the text map), "--json", "--rooms",
+// "--rooms --json" or "--map".
 extern "C" EMSCRIPTEN_KEEPALIVE int page_gamemap(const char* image, const char* flags)
 {
     std::vector<std::string> words{"gamemap"};

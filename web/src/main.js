@@ -28,6 +28,7 @@ const jobs = {
   mapJson: { name: 'map-json', program: 'gamemap', flags: '--json', what: 'Mapping the tables', lane: 'map' },
   mapText: { name: 'map-text', program: 'gamemap', flags: '', what: 'Mapping the tables', lane: 'map-text' },
   roomsDot: { name: 'rooms-dot', program: 'gamemap', flags: '--rooms', what: 'Reading the rooms', lane: 'rooms' },
+  roomsMap: { name: 'rooms-map', program: 'gamemap', flags: '--map', what: 'Reading the rooms', lane: 'rooms' },
   roomsJson: { name: 'rooms-json', program: 'gamemap', flags: '--rooms --json', what: 'Reading the rooms',
                lane: 'room-json' },
   text: (flags) => ({ name: 'text', program: 'gameconv', flags, what: 'Converting', lane: 'text' }),
@@ -47,7 +48,7 @@ function plannedRooms() {
 function roomJobs() {
   const plan = plannedRooms();
   if (!plan) return [];
-  return [...(plan.drawn ? [jobs.roomsDot] : []), ...(plan.atOnce ? [jobs.roomsJson] : [])];
+  return [...(plan.drawn ? [jobs.roomsMap, jobs.roomsDot] : []), ...(plan.atOnce ? [jobs.roomsJson] : [])];
 }
 
 // Jobs beside the run that goes on, or in one of their own once its
@@ -58,24 +59,31 @@ function runAlso(more) {
   run.add(more);
 }
 
-// The DOT of a graph too large to draw, made when it is downloaded.
-let dotWanted = null;
-function readDot() {
-  if (results['rooms-dot']) return Promise.resolve(results['rooms-dot']);
+// The DOT of each view of rooms too many to draw (the map's, the graph's),
+// made when it is downloaded.
+const dotJobs = { map: jobs.roomsMap, graph: jobs.roomsDot };
+let dotWanted = {};
+function readDot(view) {
+  const job = dotJobs[view];
+  if (results[job.name]) return Promise.resolve(results[job.name]);
   return new Promise((made) => {
-    dotWanted = made;
-    runAlso([jobs.roomsDot]);
+    const before = dotWanted[job.name];
+    dotWanted[job.name] = (result) => {
+      if (before) before(result);
+      made(result);
+    };
+    if (!before) runAlso([job]);
   });
 }
 
-// The room graph once the map and what the plan reads with it have come;
-// the rest is read when asked for.
+// The rooms' map and graph once the table map and what the plan reads
+// with it have come; the rest is read when asked for.
 function showRoomsIfReady(views) {
   const plan = plannedRooms();
-  const dot = results['rooms-dot'] || null;
+  const drawings = { map: results['rooms-map'] || null, graph: results['rooms-dot'] || null };
   const json = results['rooms-json'] || null;
-  if (!plan || !results.map || (plan.drawn && !dot) || (plan.atOnce && !json)) return;
-  views.push(showRooms(plan.drawn ? dot : null, json, file.name, results.map, readDot));
+  if (!plan || !results.map || (plan.drawn && !(drawings.map && drawings.graph)) || (plan.atOnce && !json)) return;
+  views.push(showRooms(plan.drawn ? drawings : { map: null, graph: null }, json, file.name, results.map, readDot));
   if (!json) offerRooms(() => runAlso([jobs.roomsJson]));
 }
 
@@ -149,10 +157,10 @@ function start(list) {
         buildBase();
         showRoomsIfReady(views);
         showConversion();
-      } else if (result.job === 'rooms-dot' && dotWanted) {
-        dotWanted(result);
-        dotWanted = null;
-      } else if (result.job === 'rooms-dot' || result.job === 'rooms-json') {
+      } else if (dotWanted[result.job]) {
+        dotWanted[result.job](result);
+        delete dotWanted[result.job];
+      } else if (['rooms-map', 'rooms-dot', 'rooms-json'].includes(result.job)) {
         showRoomsIfReady(views);
       } else if (result.job === 'text') {
         result.seconds = (performance.now() - began) / 1000;
@@ -191,7 +199,7 @@ function open(chosen) {
   file = chosen;
   results = {};
   buildBase();
-  dotWanted = null;
+  dotWanted = {};
   showFile(file);
   clearMap();
   clearRooms();

@@ -1,37 +1,67 @@
-// The room graph: gamemap's DOT drawn as SVG by Graphviz (@viz-js/viz), a
-// room chosen by a click on its node or from the list, and the downloads of
-// the DOT, the SVG and the room JSON.
-import { instance } from '@viz-js/viz';
+// The rooms drawn: gamemap's map and its graph, each DOT drawn as SVG by
+// Graphviz (room_drawing.js), one of them shown at a time (room_views.js);
+// a room chosen by a click on its node in either or from the list; the
+// downloads of the DOT and the SVG of the view shown, and of the room JSON.
 import { saveBlob, stem } from './save_file.js';
 import { showRoom, clearRoom } from './room_panel.js';
 import { graphWords, roomsRead, roomReasons } from './room_words.js';
 import { ListWindow, appendAll } from './long_list.js';
+import { draw, prepareGraphs } from './room_drawing.js';
+import { kViews, viewShown, watchViews, mapShown } from './room_views.js';
+
+export { prepareGraphs };
+
+// Each view: the layout engine that draws its DOT, what it is called, and
+// what its downloads' names add to the file's stem.
+const kDrawn = {
+  map: { engine: 'nop2', noun: 'map', suffix: '.map' },
+  graph: { engine: 'dot', noun: 'graph', suffix: '' },
+};
 
 const section = document.getElementById('rooms');
-const graph = document.getElementById('room-graph');
 const list = document.getElementById('room-list');
 const picker = [list, document.querySelector('label[for="room-list"]')];
 const readRooms = document.getElementById('read-rooms');
+const saveDot = document.getElementById('save-dot');
 const saveSvg = document.getElementById('save-svg');
 const saveJson = document.getElementById('save-rooms-json');
-let viz = null;
 let roomWindow = null;  // the ListWindow of the room list
-// Counts the rooms shown, so that a graph drawn for what is no longer shown
+// Counts the rooms shown, so that a drawing made for what is no longer shown
 // (another file, or the same rooms shown again) is let go.
 let shownRooms = 0;
+// What the downloads of each view save: functions, or null where there is
+// nothing to save (an SVG not drawn).
+const noSaves = () => ({ map: { dot: null, svg: null }, graph: { dot: null, svg: null } });
+let saves = noSaves();
+let chosenRoom = null;
 
-// Graphviz compiles its module in about a second; done while the page waits
-// for a file, a graph is drawn as soon as its DOT has come.
-export function prepareGraphs() {
-  viz = viz || instance();
+// The download buttons say and save what the view shown holds.
+function offerSaves() {
+  const view = viewShown();
+  const { noun } = kDrawn[view];
+  saveDot.textContent = `Download the ${noun} as DOT`;
+  saveSvg.textContent = `Download the ${noun} as SVG`;
+  const { dot, svg } = saves[view];
+  saveDot.disabled = dot === null;
+  saveDot.onclick = dot;
+  saveSvg.disabled = svg === null;
+  saveSvg.onclick = svg;
 }
+
+watchViews(() => {
+  offerSaves();
+  bringIntoView();
+});
 
 export function clearRooms() {
   ++shownRooms;
   if (roomWindow) roomWindow.hide();
   roomWindow = null;
+  chosenRoom = null;
+  saves = noSaves();
   section.hidden = true;
-  graph.replaceChildren();
+  for (const { box } of Object.values(kViews)) box.replaceChildren();
+  mapShown();
   list.replaceChildren();
   list.disabled = true;
   readRooms.hidden = true;
@@ -49,12 +79,14 @@ export function offerRooms(read) {
   };
 }
 
-// dot, json: what `gamemap --rooms` and `gamemap --rooms --json` printed,
-// the room JSON parsed in the worker (worker/room_json.js); json is null until the rooms are read, dot null for a graph too large to
-// draw, whose DOT readDot() makes when it is downloaded (a promise of what
-// gamemap printed). map: the JSON table map. A file of no engine that is no
-// database text has no rooms to show: the section stays hidden.
-export async function showRooms(dot, json, fileName, map, readDot) {
+// drawings: {map, graph}, what `gamemap --map` and `gamemap --rooms`
+// printed, each null for rooms too many to draw, whose DOT readDot(view)
+// makes when it is downloaded (a promise of what gamemap printed). json:
+// what `gamemap --rooms --json` printed, parsed in the worker
+// (worker/room_json.js), null until the rooms are read. map: the JSON
+// table map. A file of no engine that is no database text has no rooms to
+// show: the section stays hidden.
+export async function showRooms(drawings, json, fileName, map, readDot) {
   const shown = ++shownRooms;
   const rooms = json && json.status !== 2 ? json.rooms : null;
   const known = rooms || map;
@@ -63,56 +95,55 @@ export async function showRooms(dot, json, fileName, map, readDot) {
   // gamemap gives no list ("rooms": null) where not one room was read.
   const listed = rooms ? rooms.rooms || [] : null;
   for (const part of picker) part.hidden = listed !== null && listed.length === 0;
-  graph.replaceChildren();
-  const drawn = dot !== null;
-  const reasons = roomReasons(rooms, `${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName);
-  // gamemap writes no room form where it refuses the file (status 2).
-  const refused = [dot, json].some((run) => run && run.status === 2);
-  if (!refused) reasons.refused = null;
-  const words = graphWords({ ...roomsRead(rooms, map), drawn, ...reasons });
-  appendAll(graph, words.map(paragraph));
-
-  const saveDot = (made) =>
-    saveBlob(new Blob([made.out], { type: 'text/vnd.graphviz' }), `${stem(fileName)}.dot`);
-  document.getElementById('save-dot').onclick = dot ? () => saveDot(dot) : () => readDot().then(saveDot);
   saveJson.disabled = !json;
   if (json) {
     saveJson.onclick = () => saveBlob(json.outBlob, `${stem(fileName)}.rooms.json`);
   }
-  saveSvg.disabled = true;
-  if (drawn && !refused) {
-    const drawing = await draw(dot.out);
-    if (shown !== shownRooms) return;
-    if (drawing.svg === null) {
-      graph.append(paragraph(drawing.words));
-    } else {
-      saveSvg.disabled = false;
-      saveSvg.onclick = () => saveBlob(new Blob([drawing.text], { type: 'image/svg+xml' }), `${stem(fileName)}.svg`);
-      if (listed === null || listed.length > 0) graph.append(document.importNode(drawing.svg, true));
-    }
-  }
+  saves = noSaves();
+  const made = Object.keys(kDrawn).map((view) =>
+    showDrawing(view, drawings[view], { rooms, listed, json, fileName, map, readDot, shown }));
+  offerSaves();
+  await Promise.all(made);
+  if (shown !== shownRooms) return;
+  offerSaves();
   if (rooms) listRooms(rooms, listed, map, fileName);
 }
 
-// The DOT drawn by Graphviz: {text, svg}, the SVG as text and parsed; svg
-// null, with words that say why, where Graphviz fails or makes an SVG that
-// does not parse (a character that XML cannot hold, in a room's text), so
-// that a parser's error is never shown as the drawing.
-async function draw(dotText) {
-  prepareGraphs();
-  let text;
-  try {
-    text = (await viz).renderString(dotText, { format: 'svg' });
-  } catch (error) {
-    console.error(error);
-    return { text: null, svg: null, words: 'Graphviz could not draw this graph; the DOT and the room list hold every room.' };
+// One view: what gamemap says of the rooms in words, then the drawing.
+async function showDrawing(view, dot, { rooms, listed, json, fileName, map, readDot, shown }) {
+  const { box } = kViews[view];
+  const { engine, noun, suffix } = kDrawn[view];
+  box.replaceChildren();
+  const reasons = roomReasons(rooms, `${dot ? dot.err : ''}\n${json ? json.err : ''}`, fileName);
+  // gamemap writes no room form where it refuses the file (status 2).
+  const refused = [dot, json].some((run) => run && run.status === 2);
+  if (!refused) reasons.refused = null;
+  appendAll(box, graphWords({ ...roomsRead(rooms, map), drawn: dot !== null, ...reasons }).map(paragraph));
+
+  const name = `${stem(fileName)}${suffix}`;
+  const saveDotOf = (run) => saveBlob(new Blob([run.out], { type: 'text/vnd.graphviz' }), `${name}.dot`);
+  saves[view].dot = dot ? () => saveDotOf(dot) : () => readDot(view).then(saveDotOf);
+  if (dot === null || refused) return;
+  const drawing = await draw(dot.out, engine, noun);
+  if (shown !== shownRooms) return;
+  if (drawing.svg === null) {
+    box.append(paragraph(drawing.words));
+    return;
   }
-  const parsed = new DOMParser().parseFromString(text, 'image/svg+xml');
-  if (parsed.getElementsByTagName('parsererror').length > 0) {
-    return { text, svg: null, words: 'The drawing cannot be shown: a room\'s text holds a character that an SVG ' +
-             'cannot hold, so the SVG that Graphviz made does not parse. The DOT and the room list hold every room.' };
+  saves[view].svg = () => saveBlob(new Blob([drawing.text], { type: 'image/svg+xml' }), `${name}.svg`);
+  if (listed !== null && listed.length === 0) return;
+  const svg = document.importNode(drawing.svg, true);
+  if (view === 'graph') {
+    box.append(svg);
+    return;
   }
-  return { text, svg: parsed.documentElement };
+  // The map keeps its size, the box scrolling over it, so that on a narrow
+  // screen its rooms stay readable rather than shrinking with the screen.
+  const scroller = document.createElement('div');
+  scroller.className = 'scroll-box map-box';
+  scroller.append(svg);
+  box.append(scroller);
+  mapShown();
 }
 
 function listRooms(rooms, listed, map, fileName) {
@@ -120,8 +151,9 @@ function listRooms(rooms, listed, map, fileName) {
     const k = find(number);
     if (k >= 0) roomWindow.show(k);
     list.value = String(number);
-    for (const node of graph.querySelectorAll('.node'))
-      node.classList.toggle('selected', nodeRoom(node) === number);
+    chosenRoom = number;
+    for (const node of roomNodes()) node.classList.toggle('selected', nodeRoom(node) === number);
+    bringIntoView();
     showRoom(rooms, number, select, map, fileName);
   };
   // A text may hold a million rooms: the list shows a window of them.
@@ -146,16 +178,43 @@ function listRooms(rooms, listed, map, fileName) {
   });
   list.disabled = listed.length === 0;
   list.onchange = () => select(Number(list.value));
-  for (const node of graph.querySelectorAll('.node')) {
+  for (const node of roomNodes()) {
     node.addEventListener('click', () => select(nodeRoom(node)));
   }
   if (listed.length > 0) select(listed[0].room);
 }
 
+// The nodes of rooms in both views (gamemap may add a node of its own, a
+// note of what was not read, which is no room).
+function* roomNodes(views = Object.values(kViews)) {
+  for (const { box } of views) {
+    for (const node of box.querySelectorAll('.node')) if (Number.isInteger(nodeRoom(node))) yield node;
+  }
+}
+
 // gamemap names the node of room N "rN"; Graphviz keeps it as the title.
 function nodeRoom(node) {
   const title = node.querySelector('title');
-  return title ? Number(title.textContent.slice(1)) : NaN;
+  return title && /^r\d+$/.test(title.textContent) ? Number(title.textContent.slice(1)) : NaN;
+}
+
+// The room chosen, where the map shown has scrolled it out of its box,
+// brought back to the middle of the box.
+function bringIntoView() {
+  const scroller = kViews[viewShown()].box.querySelector('.map-box');
+  if (!scroller || chosenRoom === null) return;
+  for (const node of roomNodes([kViews[viewShown()]])) {
+    if (nodeRoom(node) !== chosenRoom) continue;
+    const outer = scroller.getBoundingClientRect();
+    const inner = node.getBoundingClientRect();
+    const left = inner.left - outer.left;
+    const top = inner.top - outer.top;
+    if (left < 0 || left + inner.width > scroller.clientWidth)
+      scroller.scrollLeft += left - (scroller.clientWidth - inner.width) / 2;
+    if (top < 0 || top + inner.height > scroller.clientHeight)
+      scroller.scrollTop += top - (scroller.clientHeight - inner.height) / 2;
+    return;
+  }
 }
 
 // A list entry shows the start of a room's text, the panel more.

@@ -71,6 +71,10 @@ for (const row of rows) {
     await t.test('the rooms, as from the image where the text reads whole', async () => {
       const rooms = runNative('gamemap', ['--rooms', '--json'], path);
       assert.equal((await download(page, '#save-rooms-json')).bytes.toString('utf8'), rooms.out);
+      // The DOT saved is the view's: the map's, shown first, then the graph's.
+      await page.click('#view-map');
+      assert.equal((await download(page, '#save-dot')).bytes.toString('utf8'), runNative('gamemap', ['--map'], path).out);
+      await page.click('#view-graph');
       assert.equal((await download(page, '#save-dot')).bytes.toString('utf8'), runNative('gamemap', ['--rooms'], path).out);
       // A room's node is rN; gamemap adds a note of what was not read.
       const drawn = (await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent)))

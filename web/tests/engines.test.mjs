@@ -66,6 +66,11 @@ for (const row of rows) {
       heaps.add(await page.$eval('#run-state', (s) => s.dataset.heap));
     });
     await t.test('map JSON, DOT and room JSON', async () => {
+      // The rooms' map is shown first, then the graph: the DOT saved is the view's.
+      await page.click('#view-map');
+      const roomMap = runNative('gamemap', ['--map'], image);
+      assert.equal((await download(page, '#save-dot')).bytes.toString('utf8'), roomMap.out, '--map');
+      await page.click('#view-graph');
       for (const [selector, args] of [['#save-map-json', ['--json']], ['#save-dot', ['--rooms']],
                                       ['#save-rooms-json', ['--rooms', '--json']]]) {
         const native = runNative('gamemap', args, image);

@@ -60,6 +60,7 @@ test("the SVG has the example's four rooms and three edges", async () => {
 
 test('a click on room 1 shows its text and its exit to room 2', async () => {
   await page.select('#room-list', '2');
+  await page.click('#view-graph');
   const [room1] = await page.$$('#room-graph .node');
   await room1.click();
   const panel = await text(page, '#room-panel');
@@ -79,6 +80,7 @@ test('the page made no request and raised no error', () => {
 // Drawn into build/, never over the tracked docs/web.png, which fonts of
 // another machine would change: ./build.sh screenshot copies it there.
 test('a screenshot of the page with the example is drawn into build/web/web.png', async (t) => {
+  await page.click('#view-map');
   await page.select('#room-list', '1');
   const drawn = join(root, 'build/web/web.png');
   await page.screenshot({ path: drawn, fullPage: true });

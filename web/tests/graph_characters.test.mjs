@@ -45,6 +45,7 @@ rows.forEach((row, k) => {
     }));
     assert.equal(shown.errors, 0, 'a parser error shown as the drawing');
     const native = JSON.parse(runNative('gamemap', ['--rooms', '--json'], image).out).rooms;
+    await page.click('#view-graph');
     const svgOffered = !(await page.$eval('#save-svg', (b) => b.disabled));
     if (shown.nodes > 0) {
       assert.equal(shown.nodes, native.length, 'every room drawn');

@@ -1,7 +1,7 @@
 // The page from a phone's width up: nothing scrolls sideways but the boxes
 // made to (the table map, the summary, the images inside a file); on a
-// narrow screen the room graph stands above the room panel, on a wide one
-// beside it. Screenshots of each size go to build/web/shots/.
+// narrow screen the rooms' map or graph stands above the room panel, on a
+// wide one beside it. Screenshots of each size go to build/web/shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
@@ -36,7 +36,7 @@ const measure = (page) => page.evaluate(() => {
   return {
     viewport: document.documentElement.clientWidth,
     pageWidth: document.documentElement.scrollWidth,
-    graph: box('#room-graph'),
+    graph: box('#room-views'),
     panel: box('#room-panel'),
     list: box('#room-list'),
     mapBox: box('#map-box'),

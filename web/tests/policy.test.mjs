@@ -97,10 +97,14 @@ test('payloads in room texts, items, messages and a file name run nothing and ar
   await choose(page, image);
   assert.equal(await waitForRun(page), 'done');
   assert.equal(await text(page, '#file-name'), '<img src=x onerror=window.ran=7>.gam');
-  const nodes = await page.$$('#room-graph .node');
-  // Every room of a payload is drawn (room 0, of no text and no exit, is not).
-  assert.equal(nodes.length, payloads.length);
-  for (const node of nodes) await node.hover();
+  // Every room of a payload is drawn (room 0, of no text and no exit, is
+  // not), on the map and on the graph.
+  for (const view of ['map', 'graph']) {
+    await page.click(`#view-${view}`);
+    const nodes = await page.$$(`#room-${view} .node`);
+    assert.equal(nodes.length, payloads.length, view);
+    for (const node of nodes) await node.hover();
+  }
   for (const [k, words] of payloads.entries()) {
     await page.select('#room-list', String(k + 1));
     assert.equal(await text(page, '#room-panel .room-text'), words);

@@ -3,7 +3,7 @@
 // answer at once; one whose room tables are large offers to read them, and
 // reading them gives the same panel. The room texts are the native room
 // JSON's. The DOT of a graph too large to draw is made when it is
-// downloaded, and is the native one.
+// downloaded, and is the native one; the map's too.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
@@ -70,6 +70,7 @@ rows.forEach((row, k) => {
       assert.equal(await page.$eval('#room-list', (s) => s.disabled), false);
     }
     const native = nativeRooms(image);
+    await page.click('#view-graph');
     assert.equal(await page.$$eval('#room-list option', (options) => options.length), native.length);
     if (row.atOnce) {
       const titles = await page.$$eval('#room-graph .node title', (ts) => ts.map((t) => t.textContent));
@@ -86,6 +87,12 @@ rows.forEach((row, k) => {
     const dot = await download(page, '#save-dot');
     assert.equal(dot.name, `rooms-${k}.dot`);
     assert.equal(dot.bytes.toString('utf8'), runNative('gamemap', ['--rooms'], image).out);
+    assert.equal(await waitForRun(page), 'done');
+    // The map's, too large to draw as well, is made when it is downloaded.
+    await page.click('#view-map');
+    const map = await download(page, '#save-dot');
+    assert.equal(map.name, `rooms-${k}.map.dot`);
+    assert.equal(map.bytes.toString('utf8'), runNative('gamemap', ['--map'], image).out);
     assert.equal(await waitForRun(page), 'done');
   });
 });

@@ -1,0 +1,424 @@
+#include "gamemap/map_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+
+#include "gamemap/room_model.h"
+
+namespace {
+
+constexpr int kStep[kDirections][3] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+
+MapCell plus(MapCell a, MapCell b) { return {a.x + b.x, a.y + b.y, a.level + b.level}; }
+MapCell minus(MapCell a, MapCell b) { return {a.x - b.x, a.y - b.y, a.level - b.level}; }
+
+// The rooms on the cells of one group or part, found by cell. Emptied in
+// the time its entries took, so that a million groups of one room cost a
+// million small clears, not a million sweeps of a large table.
+class CellTable {
+public:
+    int find(MapCell cell) const
+    {
+        if (slots_.empty()) return -1;
+        for (std::size_t k = slot_of(cell);; k = (k + 1) & (slots_.size() - 1)) {
+            if (slots_[k].room < 0) return -1;
+            if (slots_[k].cell == cell) return slots_[k].room;
+        }
+    }
+    bool free(MapCell cell) const { return find(cell) < 0; }
+
+    void put(MapCell cell, int room)
+    {
+        if ((used_.size() + 1) * 2 > slots_.size()) grow();
+        std::size_t k = slot_of(cell);
+        while (slots_[k].room >= 0) k = (k + 1) & (slots_.size() - 1);
+        slots_[k] = {cell, room};
+        used_.push_back(k);
+    }
+
+    void clear()
+    {
+        for (std::size_t k : used_) slots_[k].room = -1;
+        used_.clear();
+    }
+
+private:
+    struct Slot {
+        MapCell cell;
+        int room = -1;
+    };
+
+    std::size_t slot_of(MapCell cell) const
+    {
+        std::uint64_t h = static_cast<std::uint32_t>(cell.x);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(cell.y);
+        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(cell.level);
+        h *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> 20) & (slots_.size() - 1);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+        used_.clear();
+        for (const Slot& slot : old)
+            if (slot.room >= 0) put(slot.cell, slot.room);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> used_;
+};
+
+// The cells around `centre` on its level, ring after ring, nearest first
+// within a ring; `take` says whether to stop there.
+template <typename Take>
+MapCell nearest(MapCell centre, int rings, Take take)
+{
+    for (int r = 1; rings < 0 || r <= rings; ++r) {
+        std::vector<MapCell> ring;
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy)
+                if (std::max(std::abs(dx), std::abs(dy)) == r) ring.push_back({centre.x + dx, centre.y + dy, centre.level});
+        std::stable_sort(ring.begin(), ring.end(), [&](const MapCell& a, const MapCell& b) {
+            const auto d = [&](const MapCell& c) {
+                return (c.x - centre.x) * (c.x - centre.x) + (c.y - centre.y) * (c.y - centre.y);
+            };
+            return d(a) < d(b);
+        });
+        for (const MapCell& cell : ring)
+            if (take(cell)) return cell;
+    }
+    return centre;
+}
+
+// An exit that joins two groups: from one of its rooms to the other, and
+// where the other stands from it.
+struct Link {
+    int other;
+    MapCell delta;
+};
+
+class Layout {
+public:
+    explicit Layout(const RoomModel& rooms, MapLayout& out) : rooms_(rooms), out_(out) {}
+
+    void run()
+    {
+        form_groups();
+        link_groups();
+        place_parts();
+        pack_parts();
+    }
+
+private:
+    std::size_t count() const { return out_.cells.size(); }
+
+    // The room at index `to` that exit d of the room at index `from` leads
+    // to, -1 for none or itself.
+    int exit(std::size_t from, int d) const
+    {
+        if (from >= static_cast<std::size_t>(out_.drawn)) return -1;
+        const int to = rooms_.rooms[from + 1].exits[static_cast<std::size_t>(d)];
+        if (to <= 0) return -1;
+        const std::int64_t index = out_.index(to);
+        return index == static_cast<std::int64_t>(from) ? -1 : static_cast<int>(index);
+    }
+
+    // The room the exit leads to when the way back is the opposite exit.
+    int both_ways(std::size_t from, int d) const
+    {
+        const int to = exit(from, d);
+        return to >= 0 && exit(static_cast<std::size_t>(to), d ^ 1) == static_cast<int>(from) ? to : -1;
+    }
+
+    // Whether the exit both ways closes a square of such exits: one step
+    // across, back, and across back again to where it began.
+    bool on_a_square(std::size_t from, int d, int to) const
+    {
+        for (int e = 0; e < kDirections; ++e) {
+            if (e == d || e == (d ^ 1)) continue;
+            const int across = both_ways(static_cast<std::size_t>(to), e);
+            const int back = across < 0 ? -1 : both_ways(static_cast<std::size_t>(across), d ^ 1);
+            if (back >= 0 && both_ways(static_cast<std::size_t>(back), e ^ 1) == static_cast<int>(from)) return true;
+        }
+        return false;
+    }
+
+    void form_groups();
+    void link_groups();
+    void place_parts();
+    bool fits(int group, MapCell offset) const;
+    void put_group(int group, MapCell offset);
+    void pack_parts();
+
+    const RoomModel& rooms_;
+    MapLayout& out_;
+    CellTable table_;
+    std::vector<int> group_;            // by room index
+    std::vector<int> members_;          // room indexes, a group after another
+    // Where each group's members begin, and the end; where each room's
+    // links begin. The rooms a model holds are far fewer than 2^32.
+    std::vector<std::uint32_t> begins_;
+    std::vector<std::uint32_t> link_begin_;
+    std::vector<Link> links_;
+    std::vector<int> part_;             // by group
+};
+
+// The groups that exits agreeing both ways bind, each laid out from its
+// lowest room: a walk that puts each room one step from the room it was
+// reached from. The exits on a square of such exits go first: where the
+// grid closes, an exit that breaks it is the likelier one. A room whose
+// cell another has taken waits until the walk has placed all it can, then
+// takes the nearest free cell.
+void Layout::form_groups()
+{
+    group_.assign(count(), -1);
+    members_.reserve(count());
+    std::deque<int> queue;
+    std::deque<std::pair<int, int>> weak;  // a room and the exit not on a square
+    std::deque<std::pair<int, MapCell>> waiting;
+    for (std::size_t start = 0; start < count(); ++start) {
+        if (group_[start] >= 0) continue;
+        const int group = static_cast<int>(begins_.size());
+        begins_.push_back(static_cast<std::uint32_t>(members_.size()));
+        table_.clear();
+        const auto place = [&](int room, MapCell cell) {
+            out_.cells[static_cast<std::size_t>(room)] = cell;
+            group_[static_cast<std::size_t>(room)] = group;
+            table_.put(cell, room);
+            members_.push_back(room);
+            queue.push_back(room);
+        };
+        place(static_cast<int>(start), MapCell{});
+        const auto follow = [&](int from, int d, int to) {
+            const MapCell want = step(out_.cells[static_cast<std::size_t>(from)], d);
+            if (table_.free(want))
+                place(to, want);
+            else
+                waiting.emplace_back(to, want);
+        };
+        for (;;) {
+            while (!queue.empty()) {
+                const int from = queue.front();
+                queue.pop_front();
+                for (int d = 0; d < kDirections; ++d) {
+                    const int to = both_ways(static_cast<std::size_t>(from), d);
+                    if (to < 0 || group_[static_cast<std::size_t>(to)] >= 0) continue;
+                    if (on_a_square(static_cast<std::size_t>(from), d, to))
+                        follow(from, d, to);
+                    else
+                        weak.emplace_back(from, d);
+                }
+            }
+            if (!weak.empty()) {
+                const auto [from, d] = weak.front();
+                weak.pop_front();
+                const int to = both_ways(static_cast<std::size_t>(from), d);
+                if (group_[static_cast<std::size_t>(to)] < 0) follow(from, d, to);
+                continue;
+            }
+            if (waiting.empty()) break;
+            const auto [room, want] = waiting.front();
+            waiting.pop_front();
+            if (group_[static_cast<std::size_t>(room)] < 0)
+                place(room, nearest(want, -1, [&](MapCell cell) { return table_.free(cell); }));
+        }
+    }
+    begins_.push_back(static_cast<std::uint32_t>(members_.size()));
+}
+
+// Each exit between two groups, kept at both of its rooms, in the order of
+// the rooms and their exits.
+void Layout::link_groups()
+{
+    link_begin_.assign(count() + 1, 0);
+    const auto each = [&](auto use) {
+        for (std::size_t from = 0; from < static_cast<std::size_t>(out_.drawn); ++from)
+            for (int d = 0; d < kDirections; ++d) {
+                const int to = exit(from, d);
+                if (to >= 0 && group_[from] != group_[static_cast<std::size_t>(to)]) use(from, d, to);
+            }
+    };
+    each([&](std::size_t from, int, int to) {
+        ++link_begin_[from + 1];
+        ++link_begin_[static_cast<std::size_t>(to) + 1];
+    });
+    for (std::size_t k = 1; k <= count(); ++k) link_begin_[k] += link_begin_[k - 1];
+    links_.resize(link_begin_[count()]);
+    std::vector<std::uint32_t> next(link_begin_.begin(), link_begin_.end() - 1);
+    each([&](std::size_t from, int d, int to) {
+        const MapCell delta = step(MapCell{}, d);
+        links_[next[from]++] = {to, delta};
+        links_[next[static_cast<std::size_t>(to)]++] = {static_cast<int>(from), minus(MapCell{}, delta)};
+    });
+}
+
+bool Layout::fits(int group, MapCell offset) const
+{
+    for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k)
+        if (!table_.free(plus(out_.cells[static_cast<std::size_t>(members_[k])], offset))) return false;
+    return true;
+}
+
+void Layout::put_group(int group, MapCell offset)
+{
+    for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k) {
+        MapCell& cell = out_.cells[static_cast<std::size_t>(members_[k])];
+        cell = plus(cell, offset);
+        table_.put(cell, members_[k]);
+    }
+}
+
+// The parts of the map: groups that exits join, each group where the first
+// exit that reaches it says, whole, or as near as it fits whole, or else
+// east of all that the part holds.
+void Layout::place_parts()
+{
+    const int groups = static_cast<int>(begins_.size()) - 1;
+    part_.assign(static_cast<std::size_t>(groups), -1);
+    std::deque<int> queue;
+    int parts = 0;
+    for (int first = 0; first < groups; ++first) {
+        if (part_[static_cast<std::size_t>(first)] >= 0) continue;
+        table_.clear();
+        int east = 0;  // the part's easternmost cell
+        const auto place = [&](int group, MapCell offset) {
+            part_[static_cast<std::size_t>(group)] = parts;
+            put_group(group, offset);
+            for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k)
+                east = std::max(east, out_.cells[static_cast<std::size_t>(members_[k])].x);
+            queue.push_back(group);
+        };
+        place(first, MapCell{});
+        while (!queue.empty()) {
+            const int group = queue.front();
+            queue.pop_front();
+            for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k) {
+                const std::size_t from = static_cast<std::size_t>(members_[k]);
+                for (std::size_t l = link_begin_[from]; l < link_begin_[from + 1]; ++l) {
+                    const int to = links_[l].other;
+                    const int other = group_[static_cast<std::size_t>(to)];
+                    if (part_[static_cast<std::size_t>(other)] >= 0) continue;
+                    const MapCell want =
+                        minus(plus(out_.cells[from], links_[l].delta), out_.cells[static_cast<std::size_t>(to)]);
+                    if (fits(other, want)) {
+                        place(other, want);
+                        continue;
+                    }
+                    const bool single = begins_[static_cast<std::size_t>(other) + 1] - begins_[static_cast<std::size_t>(other)] == 1;
+                    bool found = false;
+                    const MapCell near = nearest(want, single ? -1 : 3, [&](MapCell offset) {
+                        return found = fits(other, offset);
+                    });
+                    if (found) {
+                        place(other, near);
+                        continue;
+                    }
+                    int west = out_.cells[static_cast<std::size_t>(members_[begins_[static_cast<std::size_t>(other)]])].x;
+                    for (std::size_t m = begins_[static_cast<std::size_t>(other)]; m < begins_[static_cast<std::size_t>(other) + 1]; ++m)
+                        west = std::min(west, out_.cells[static_cast<std::size_t>(members_[m])].x);
+                    place(other, {east + 2 - west, want.y, want.level});
+                }
+            }
+        }
+        ++parts;
+    }
+}
+
+// The parts in rows, in the order of their lowest rooms, a cell apart, no
+// row wider than the widest part or than the side of a square that would
+// hold them all.
+void Layout::pack_parts()
+{
+    const std::size_t parts = part_.empty() ? 0 : static_cast<std::size_t>(*std::max_element(part_.begin(), part_.end())) + 1;
+    struct Box {
+        int west = 0, east = -1, south = 0, north = -1;
+    };
+    std::vector<Box> boxes(parts);
+    std::vector<bool> seen(parts, false);
+    for (std::size_t room = 0; room < count(); ++room) {
+        const std::size_t part = static_cast<std::size_t>(part_[static_cast<std::size_t>(group_[room])]);
+        const MapCell& cell = out_.cells[room];
+        Box& box = boxes[part];
+        if (!seen[part]) {
+            box = {cell.x, cell.x, cell.y, cell.y};
+            seen[part] = true;
+        }
+        box.west = std::min(box.west, cell.x);
+        box.east = std::max(box.east, cell.x);
+        box.south = std::min(box.south, cell.y);
+        box.north = std::max(box.north, cell.y);
+    }
+    double area = 0;
+    int widest = 0;
+    for (const Box& box : boxes) {
+        area += double(box.east - box.west + 2) * double(box.north - box.south + 2);
+        widest = std::max(widest, box.east - box.west + 1);
+    }
+    const int row_width = std::max(widest, static_cast<int>(std::ceil(std::sqrt(area))));
+    int x = 0, top = 0, row_height = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        Box& box = boxes[part];
+        const int width = box.east - box.west + 1, height = box.north - box.south + 1;
+        if (x > 0 && x + width > row_width) {
+            top += row_height + 1;
+            x = 0;
+            row_height = 0;
+        }
+        // The box keeps only the part's shift from here on.
+        box.west = x - box.west;
+        box.south = -top - box.north;
+        x += width + 1;
+        row_height = std::max(row_height, height);
+    }
+    const int bottom = top + row_height - 1;  // the southernmost row, as a depth
+    out_.width = 0;
+    out_.height = parts ? bottom + 1 : 0;
+    for (std::size_t room = 0; room < count(); ++room) {
+        MapCell& cell = out_.cells[room];
+        const Box& shift = boxes[static_cast<std::size_t>(part_[static_cast<std::size_t>(group_[room])])];
+        cell.x += shift.west;
+        cell.y += shift.south;
+        cell.y += bottom;
+        out_.width = std::max(out_.width, cell.x + 1);
+        if (room == 0) out_.lowest = out_.highest = cell.level;
+        out_.lowest = std::min(out_.lowest, cell.level);
+        out_.highest = std::max(out_.highest, cell.level);
+    }
+}
+
+}  // namespace
+
+MapCell step(MapCell from, int direction)
+{
+    const int* by = kStep[direction];
+    return {from.x + by[0], from.y + by[1], from.level + by[2]};
+}
+
+std::int64_t MapLayout::index(int room) const
+{
+    if (room >= 1 && room <= drawn) return room - 1;
+    const auto found = std::lower_bound(undrawn.begin(), undrawn.end(), room);
+    if (found == undrawn.end() || *found != room) return -1;
+    return drawn + (found - undrawn.begin());
+}
+
+std::int64_t layout_bytes(const RoomModel& rooms)
+{
+    constexpr std::int64_t kRoomBytes = 48;
+    return kRoomBytes * (rooms.drawn() + static_cast<std::int64_t>(rooms.undrawn.size()));
+}
+
+MapLayout lay_out_map(const RoomModel& rooms)
+{
+    MapLayout layout;
+    layout.drawn = rooms.drawn();
+    layout.undrawn.assign(rooms.undrawn.begin(), rooms.undrawn.end());
+    layout.cells.resize(static_cast<std::size_t>(layout.drawn) + layout.undrawn.size());
+    Layout(rooms, layout).run();
+    return layout;
+}
