@@ -408,6 +408,18 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
         {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
          "none             not a game image"},
         {"a number with no line end", "17", "none             not a game image"},
+        // A UTF-16 text is judged by its characters: U+0130 is no digit,
+        // whatever its low byte.
+        {"a UTF-16 mark and a character whose high byte is not 0",
+         [] {
+             std::string utf16 = "\xFF\xFE";
+             for (char c : std::string(samples::worked_example_text)) utf16 += std::string{c, '\0'};
+             utf16[5] = '\x01';  // the header's first 0
+             return utf16;
+         }(),
+         "none             not a game image"},
+        {"a text after a blank line", "\n" + std::string(samples::worked_example_text),
+         "none             not a game image"},
     };
     for (const Case& c : cases) {
         dir.write("file", c.bytes);
