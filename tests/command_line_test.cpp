@@ -116,6 +116,9 @@ const ParseCase kParseCases[] = {
     {"an unknown long option after the file words leaves the output as it was", {"in", "keep", "--verbose"},
      "gameconv: Invalid option: --verbose\n" + kUsage, 1, {{"keep", kKept}}},
     {"two hyphens and one letter are a long option", {"--v", "in"}, "gameconv: Invalid option: --v\n" + kUsage, 1},
+    // Whatever letters follow the two hyphens, flags' or not.
+    {"a long option of no flag's letters is refused by its name", {"--zebra", "in", "out"},
+     "gameconv: Invalid option: --zebra\n" + kUsage, 1, {}, {"out"}},
     {"a word taken by -- is the input name even when a long option", {"--", "--help"},
      "gameconv: Cannot open input file\n", 1},
     {"a missing input", {"nothere"}, "gameconv: Cannot open input file\n", 1},
@@ -138,6 +141,9 @@ const ParseCase kParseCases[] = {
     // fixture holds "game" to its bytes.
     {"the output named as input afterwards", {"nothere", "game", "--", "game"},
      "gameconv: outfile is the input file; aborting\n", 1},
+    // Before the run: no progress line comes first.
+    {"the output named as input afterwards is refused before the input is opened",
+     {"-v", "nothere", "game", "--", "game"}, "gameconv: outfile is the input file; aborting\n", 1},
     {"neither name exists: nothing to protect", {"nothere", "out2", "--", "out2"},
      "gameconv: Cannot open input file\n", 1, {}, {"out2"}},
     {"one missing name as input and output", {"new", "new"}, "gameconv: Cannot open input file\n", 1, {},

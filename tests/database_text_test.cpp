@@ -310,6 +310,10 @@ const FaultCase kFaults[] = {
      "expected a number in the action block (action 0 of 1, value 8)"},
     {"with A below 2 a ninth number heads for the 24 of three filler records", with_line(22, " 7 \n", 0), 24,
      "expected a number in the action block (action 1 of 3, value 2)"},
+    // Eight numbers make action 0; the ninth heads for the 24 of three
+    // filler records.
+    {"a number out of range just after the first action", with_line(22, " 2147483648 \n", 0), 22,
+     "a number out of range in the action block (action 1 of 3, value 1)"},
     {"an action block longer than any engine writes", with_line(22, repeated(" 7 \n", 17), 0), 38,
      "expected a text in the vocabulary block (pair 0 of 2, the verb)"},
     {"a number where a noun stands", with_line(26, " 5 \n"), 26,
@@ -345,29 +349,110 @@ TEST(DatabaseText, ABrokenTextNamesTheLineOfItsFirstFault)
     }
 }
 
+// Each block's first line is that of its first number or text, the line
+// where a text begins; a block of no entry has none.
 TEST(DatabaseText, TheMapShowsTheBlocksReadWholeAndWhereItStops)
 {
     ScratchDir dir;
-    dir.write("game.txt", with_line(37, " x \n"));
-    const std::string text = with_line(37, " x \n");
-    const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
-    EXPECT_EQ(map.out,
-              "file        game.txt, " + std::to_string(text.size()) + " bytes\n"
-              "kind        database text, LF line ends\n"
-              "counts      I 1, A 0, W 1, R 1, L 3, M 1\n"
-              "\n"
-              "block       first  last  entries  read  state\n"
-              "header          1    12       12    12  whole\n"
-              "actions        14    21        1     1  whole\n"
-              "vocabulary     23    26        2     2  whole\n"
-              "rooms          28    36        2     1  stops\n"
-              "\n"
-              "reading     stops at line 37\n"
-              "fault       game.txt:37: expected a number in the room block (room 1 of 2, exit 3)\n"
-              "whole       no\n");
-    EXPECT_EQ(map.status, 1);
-    EXPECT_EQ(map.err, "");
+    const std::string worked = samples::worked_example_text;
+    const std::string from_the_rooms = worked.substr(worked.find(" 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n\"\""));
+    const std::string actions = " 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n";
+    const std::string head = "kind        database text, LF line ends\n"
+                             "counts      I 1, A 0, W 1, R 1, L 3, M 1\n"
+                             "\n"
+                             "block       first  last  entries  read  state\n"
+                             "header          1    12       12    12  whole\n";
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::string map;  // after the file line
+        int status;
+    } cases[] = {
+        {"a text that stops in its rooms", with_line(37, " x \n"),
+         head +
+             "actions        14    21        1     1  whole\n"
+             "vocabulary     23    26        2     2  whole\n"
+             "rooms          28    36        2     1  stops\n"
+             "\n"
+             "reading     stops at line 37\n"
+             "fault       game.txt:37: expected a number in the room block (room 1 of 2, exit 3)\n"
+             "whole       no\n",
+         1},
+        // As a conversion writes a header read past the end of its image:
+        // no action, no vocabulary and no comment, room 0's exits the first
+        // numbers after the header.
+        {"counts of -1 for the actions and the words",
+         " 0 \n 1 \n -1 \n -1 \n 1 \n 4 \n 1 \n 0 \n 3 \n 20 \n 1 \n 0 \n \n\n\n" +
+             from_the_rooms.substr(0, from_the_rooms.size() - 4),
+         "kind        database text, LF line ends\n"
+         "counts      I 1, A -1, W -1, R 1, L 3, M 1\n"
+         "\n"
+         "block       first  last  entries  read  state\n"
+         "header          1    12       12    12  damaged\n"
+         "actions         -     -        0     0  whole\n"
+         "vocabulary      -     -        0     0  whole\n"
+         "rooms          16    29        2     2  whole\n"
+         "messages       31    32        2     2  whole\n"
+         "items          34    35        2     2  whole\n"
+         "comments        -     -        0     0  whole\n"
+         "\n"
+         "trailing    no numbers after the comment block\n"
+         "reading     reads every block\n"
+         "damage      game.txt:3: header entry 2 is -1, outside 0 to 65535; a conversion writes -257 to -1 where it "
+         "read past the end of its image\n"
+         "whole       no\n",
+         1},
+        {"texts of two lines first in the messages, the items and the comments",
+         [&] {
+             std::string text = replaced(replaced(worked, "\"\"\n\"The bell", "\"Empty\nmessage\"\n\"The bell"),
+                                         "\"Old rope\" 1", "\"Old\nrope\" 1");
+             return text.replace(text.size() - 4, 4, "\"A\ncomment\"\n\n");
+         }(),
+         head +
+             "actions        14    21        1     1  whole\n"
+             "vocabulary     23    26        2     2  whole\n"
+             "rooms          28    41        2     2  whole\n"
+             "messages       43    45        2     2  whole\n"
+             "items          47    49        2     2  whole\n"
+             "comments       51    52        1     1  whole\n"
+             "\n"
+             "trailing    no numbers after the comment block\n"
+             "reading     reads every block\n"
+             "whole       yes\n",
+         0},
+        {"comments cut short: one of two",
+         [&] {
+             std::string text = with_line(3, " 1 \n");
+             text.insert(text.find(actions) + actions.size(), actions);
+             return text.substr(0, text.size() - 1);
+         }(),
+         "kind        database text, LF line ends\n"
+         "counts      I 1, A 1, W 1, R 1, L 3, M 1\n"
+         "\n"
+         "block       first  last  entries  read  state\n"
+         "header          1    12       12    12  whole\n"
+         "actions        14    29        2     2  whole\n"
+         "vocabulary     31    34        2     2  whole\n"
+         "rooms          36    49        2     2  whole\n"
+         "messages       51    52        2     2  whole\n"
+         "items          54    55        2     2  whole\n"
+         "comments       57    57        2     1  stops\n"
+         "\n"
+         "reading     stops at line 57\n"
+         "fault       game.txt:57: expected a text in the comment block (comment 1 of 2), found the end of the file\n"
+         "whole       no\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        dir.write("game.txt", c.text);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_EQ(map.out, "file        game.txt, " + std::to_string(c.text.size()) + " bytes\n" + c.map);
+        EXPECT_EQ(map.status, c.status);
+        EXPECT_EQ(map.err, "");
+    }
     // Room 0 is read, room 1 is not: nothing to draw.
+    dir.write("game.txt", with_line(37, " x \n"));
     const RunResult graph = run_gamemap({"gamemap", "-r", "game.txt"}, dir);
     EXPECT_EQ(graph.err, "gamemap: game.txt:37: expected a number in the room block (room 1 of 2, exit 3)\n"
                          "gamemap: game.txt: nothing to draw: the text stops before room 1 is read whole\n");
@@ -408,6 +493,18 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
         {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
          "none             not a game image"},
         {"a number with no line end", "17", "none             not a game image"},
+        // A UTF-16 text is judged by its characters: U+0130 is no digit,
+        // whatever its low byte.
+        {"a UTF-16 mark and a character whose high byte is not 0",
+         [] {
+             std::string utf16 = "\xFF\xFE";
+             for (char c : std::string(samples::worked_example_text)) utf16 += std::string{c, '\0'};
+             utf16[5] = '\x01';  // the header's first 0
+             return utf16;
+         }(),
+         "none             not a game image"},
+        {"a text after a blank line", "\n" + std::string(samples::worked_example_text),
+         "none             not a game image"},
     };
     for (const Case& c : cases) {
         dir.write("file", c.bytes);

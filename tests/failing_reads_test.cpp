@@ -4,7 +4,8 @@
 // them and the C library). A scan that cannot read on lists what it read,
 // then names the file in its count line and on standard error; an
 // extraction whose copy cannot read the image, or reads less of it than the
-// scan found, writes nothing.
+// scan found, writes nothing; nor does gameconv or gamemap on a pipe whose
+// read fails before its end.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,47 @@ TEST(FailingReads, AnExtractionWhoseCopyCannotReadWritesNothing)
         EXPECT_EQ(failed.out, "");
         EXPECT_EQ(failed.status, 2);
         EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+    }
+}
+
+// A pipe whose read fails midway: its first read takes the example's first
+// 3000 bytes, the next one fails. Nothing is converted or mapped from what
+// came, no output is made, and the reason is named, as for a file.
+TEST(FailingReads, APipeWhoseReadFailsMidwayWritesNothing)
+{
+    const std::string gameconv = GAMECONV_BINARY;
+    struct Case {
+        const char* shows;
+        std::string program;
+        std::vector<std::string> arguments;  // the input is /dev/stdin
+        std::string out, err;
+        int status;
+    } cases[] = {
+        {"gameconv", gameconv, {"/dev/stdin", "out"}, gameconv + ": cannot read input file: Input/output error\n", "", 1},
+        {"gameconv -v", gameconv, {"-v", "/dev/stdin"},
+         "Opening files...\n" + gameconv + ": cannot read input file: Input/output error\n", "", 1},
+        {"gamemap", kGamemap, {"-o", "out", "/dev/stdin"}, "", kGamemap + ": cannot read /dev/stdin: Input/output error\n", 2},
+        {"gamemap --scan", kGamemap, {"--scan", "/dev/stdin"}, "", kGamemap + ": cannot read /dev/stdin: Input/output error\n", 2},
+        {"gamemap --extract", kGamemap, {"--extract", "out", "/dev/stdin"}, "",
+         kGamemap + ": cannot read /dev/stdin: Input/output error\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        std::filesystem::copy_file(kExample, dir.file("game.gam"));
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        std::string command = "(head -c 3000 game.gam; sleep 0.3; tail -c +3001 game.gam) | ";
+        command += std::string("'") + STRACE_PROGRAM + "' -qq -o trace -e trace=read -e inject=read:error=EIO:when=2 " +
+                   "-E 'ASAN_OPTIONS=" + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0' '" +
+                   c.program + "'";
+        for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+        const RunResult run = run_program("/bin/sh", {"sh", "-c", command}, dir);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_FALSE(dir.exists("out"));
+        // The read that failed is the second of the pipe's.
+        EXPECT_NE(dir.read("trace").find("= -1 EIO (Input/output error) (INJECTED)"), std::string::npos);
     }
 }
 

@@ -120,11 +120,12 @@ TEST(Gamebuild, WhatTheBaseGivesAndABareImage)
     game.trailing = "after";
     const std::string base = image::build_image(game);
     dir.write("base.gam", base);
-    dir.write("game.txt", with_line(41, "\"A sign says `GO HOME`\""));
+    const std::string mended_text = with_line(41, "\"A sign says `GO HOME`\"");
     struct Case {
         const char* shows;
         std::vector<std::string> source;
         std::string image;
+        std::string text = "";  // the text built, when not the mended one
     } cases[] = {
         {"the base's own bytes and what follows its tables, the text's tables between",
          {"-b", "base.gam"},
@@ -141,10 +142,21 @@ TEST(Gamebuild, WhatTheBaseGivesAndABareImage)
              bare.rooms[1].text = "A sign says \"GO HOME\"";
              return image::build_image(bare);
          }()},
+        // The last header value is the text's, as every other one is,
+        // never the base's (0 there).
+        {"the text's twelfth header value, not the base's",
+         {"-b", "base.gam"},
+         image::build_image(samples::with(game, [](image::Game& g) { g.entries[11] = 517; })),
+         with_line(12, " 517 ")},
+        {"the text's twelfth header value in a bare image",
+         {"--engine", "0"},
+         image::build_image(samples::with(samples::worked_example(), [](image::Game& g) { g.entries[11] = 517; })),
+         with_line(12, " 517 ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(case_name(c.shows));
         std::filesystem::remove(dir.file("new.gam"));
+        dir.write("game.txt", c.text.empty() ? mended_text : c.text);
         std::vector<std::string> argv = {"gamebuild", "game.txt"};
         argv.insert(argv.end(), c.source.begin(), c.source.end());
         argv.insert(argv.end(), {"-o", "new.gam"});
@@ -171,6 +183,8 @@ TEST(Gamebuild, WritesOverNoTextNoBaseAndNoFileWithoutForce)
          "gamebuild: new.gam: exists; -f writes over it\n", "old"},
         {"an existing image with -f", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "new.gam"}, 0, "",
          base},
+        {"an existing image with --force", {"gamebuild", "--force", "game.txt", "-b", "base.gam", "-o", "new.gam"}, 0,
+         "", base},
         {"the base by its name", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "base.gam"}, 1,
          "gamebuild: base.gam: is the base, which gamebuild never writes over\n", "old"},
         {"the base by another name", {"gamebuild", "-f", "game.txt", "-b", "base.gam", "-o", "./sub/../base.gam"},
@@ -212,25 +226,48 @@ TEST(Gamebuild, VerboseShowsTheCountsTheTablesAndTheSize)
     image::Game game = samples::worked_example();
     game.trailing = "after";
     dir.write("base.gam", image::build_image(game));
-    dir.write("game.txt", with_line(47, "\"Small brass bell\" 0 "));
-    const RunResult result = run_gamebuild({"gamebuild", "-v", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out,
-              "engine 0 (Velmoran), base base.gam\n"
-              "items 1, actions 0, words 1, rooms 1, word length 3, messages 1\n"
-              "table                  offset        size\n"
-              "before the data             0        5607\n"
-              "actions                  5607          16\n"
-              "verbs                    5623           8\n"
-              "nouns                    5631           8\n"
-              "room texts               5639          23\n"
-              "exits                    5662          12\n"
-              "messages                 5674          16\n"
-              "item texts               5690          26\n"
-              "item locations           5716           2\n"
-              "after the tables         5718           5\n"
-              "new.gam: 5723 bytes, 6 more than the base's 5717\n");
-    EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, dir.read("game.txt"));
+    const std::string head =
+        "engine 0 (Velmoran), base base.gam\n"
+        "items 1, actions 0, words 1, rooms 1, word length 3, messages 1\n"
+        "table                  offset        size\n"
+        "before the data             0        5607\n"
+        "actions                  5607          16\n"
+        "verbs                    5623           8\n"
+        "nouns                    5631           8\n"
+        "room texts               5639          23\n"
+        "exits                    5662          12\n"
+        "messages                 5674          16\n";
+    const struct {
+        const char* shows;
+        std::string item_line;  // line 47, item 1
+        std::string tail;       // the report from the item texts on
+    } cases[] = {
+        {"an image larger than the base", "\"Small brass bell\" 0 ",
+         "item texts               5690          26\n"
+         "item locations           5716           2\n"
+         "after the tables         5718           5\n"
+         "new.gam: 5723 bytes, 6 more than the base's 5717\n"},
+        {"an image smaller than the base", "\"Bell\" 0 ",
+         "item texts               5690          14\n"
+         "item locations           5704           2\n"
+         "after the tables         5706           5\n"
+         "new.gam: 5711 bytes, 6 fewer than the base's 5717\n"},
+        {"an image as large as the base", "\"Small ring\" 0 ",
+         "item texts               5690          20\n"
+         "item locations           5710           2\n"
+         "after the tables         5712           5\n"
+         "new.gam: 5717 bytes, as many as the base\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        std::filesystem::remove(dir.file("new.gam"));
+        dir.write("game.txt", with_line(47, c.item_line));
+        const RunResult result =
+            run_gamebuild({"gamebuild", "-v", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, head + c.tail);
+        EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, dir.read("game.txt"));
+    }
 }
 
 TEST(Gamebuild, CommandLines)
@@ -241,6 +278,7 @@ TEST(Gamebuild, CommandLines)
         std::vector<std::string> argv;
         int status;
         std::string err_begins;
+        std::string out_begins = "";  // nothing on standard output where empty
     } cases[] = {
         {"no text", {"gamebuild", "-b", "base.gam", "-o", "new.gam"}, 2, "gamebuild: no TEXT named\n" + usage},
         {"two texts", {"gamebuild", "a", "b", "--engine", "0", "-o", "new.gam"}, 2,
@@ -252,6 +290,16 @@ TEST(Gamebuild, CommandLines)
         {"engine 4", {"gamebuild", "game.txt", "--engine", "4", "-o", "new.gam"}, 2,
          "gamebuild: --engine wants 0, 1, 2 or 3: '4'\n" + usage},
         {"no output", {"gamebuild", "game.txt", "--engine", "0"}, 2, "gamebuild: no -o NEW named\n" + usage},
+        // getopt_long's own words, as each system's C library has them.
+        {"a long option of no flag's letters", {"gamebuild", "--zebra", "game.txt", "--engine", "0", "-o", "new.gam"},
+         2,
+         (testing_support::under_wine() ? "gamebuild: unknown option -- zebra\n"
+                                        : "gamebuild: unrecognized option '--zebra'\n") +
+             usage},
+        // Asked for, the usage goes to standard output, and the run makes
+        // nothing.
+        {"-h", {"gamebuild", "-h", "game.txt", "--engine", "0", "-o", "new.gam"}, 0, "", usage},
+        {"--help", {"gamebuild", "--help"}, 0, "", usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(case_name(c.shows));
@@ -259,6 +307,13 @@ TEST(Gamebuild, CommandLines)
         const RunResult result = run_gamebuild(c.argv, dir);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err.substr(0, c.err_begins.size()), c.err_begins);
+        if (c.err_begins.empty()) {
+            EXPECT_EQ(result.err, "");
+        }
+        EXPECT_EQ(result.out.substr(0, c.out_begins.size()), c.out_begins);
+        if (c.out_begins.empty()) {
+            EXPECT_EQ(result.out, "");
+        }
         EXPECT_TRUE(files_in(dir).empty());
     }
 }

@@ -197,6 +197,37 @@ TEST(Summary, SaysOneLineForEachImage)
     EXPECT_EQ(run.status, 2);
 }
 
+// The names' column is as wide as the widest name in the columns a terminal
+// gives it: an accented letter takes one (and two bytes), a wide letter two
+// (and three bytes).
+TEST(Summary, LinesUpNamesByTheColumnsTheyTake)
+{
+    const std::string cafe = "caf\xc3\xa9.gam", map = "\xe5\x9c\xb0\xe5\x9b\xb3.gam";  // café, 地図
+    const std::string rest = "6142  0 (Velmoran)     whole             -                      converts every table\n";
+    const struct {
+        const char* shows;
+        std::vector<std::string> names;
+        std::string lines;  // less the count line
+    } cases[] = {
+        {"accented and wide names beside a wider one of ASCII", {"whole.gam", cafe, map},
+         "whole.gam  " + rest + cafe + "   " + rest + map + "   " + rest},
+        {"a wide name the widest", {"\xe5\x9c\xb0" + map, cafe},
+         "\xe5\x9c\xb0" + map + "  " + rest + cafe + "    " + rest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("whole.gam"));
+        for (const std::string& name : c.names)
+            if (name != "whole.gam") std::filesystem::copy_file(dir.file("whole.gam"), dir.file(name));
+        const RunResult run = run_gamemap(words({"-s"}, c.names), dir);
+        const std::string count = std::to_string(c.names.size());
+        EXPECT_EQ(run.out, c.lines + count + " images: " + count +
+                               " whole, 0 damaged, 0 not converted, 0 not game images, 0 unreadable\n");
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // Each object of the JSON summary says what the image's own JSON map says.
 TEST(Summary, AgreesWithEachMapAsJson)
 {

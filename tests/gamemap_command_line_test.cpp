@@ -86,6 +86,8 @@ const OptionCase kOptionCases[] = {
      "gamemap: unknown option -- x\n"},
     {"a bad long option", {"--bogus", "game"}, "", usage_error("gamemap: unrecognized option '--bogus'\n"), 2, {},
      "gamemap: unknown option -- bogus\n"},
+    {"a long option of no flag's letters, after the image", {"game", "--zebra"}, "",
+     usage_error("gamemap: unrecognized option '--zebra'\n"), 2, {}, "gamemap: unknown option -- zebra\n"},
     {"o without its file", {"game", "-o"}, "", usage_error("gamemap: option requires an argument -- 'o'\n"), 2,
      {}, "gamemap: option requires an argument -- o\n"},
     {"o with an empty name", {"-o", "", "game"}, "", usage_error("gamemap: an empty name after -o\n"), 2},

@@ -802,8 +802,11 @@ TEST(Extract, TheNamesItWritesAndSays)
     const struct {
         const char* input;
         const char* image;
+        const char* folder = "out";  // as named on the command line
     } rows[] = {
         {"disk.img", "disk@10.gam"},
+        // One separator between the folder and the name, as given or not.
+        {"disk.img", "disk@10.gam", "out/"},
         {"dir/disk.img", "disk@10.gam"},
         {"disk", "disk@10.gam"},
         {"disk.tar.gz", "disk.tar@10.gam"},
@@ -820,7 +823,7 @@ TEST(Extract, TheNamesItWritesAndSays)
         ScratchDir dir;
         std::filesystem::create_directories(dir.file("dir"));
         dir.write(row.input, random_bytes(10, 1) + image);
-        const RunResult run = run_gamemap({"gamemap", "--extract", "out", row.input}, dir);
+        const RunResult run = run_gamemap({"gamemap", "--extract", row.folder, row.input}, dir);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "wrote out/" + std::string(row.image) + ": engine 3 (Velmoran v2), " +
                                std::to_string(image.size()) + " bytes from 10 (0xA) of " + row.input + "\n");

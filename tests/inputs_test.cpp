@@ -342,6 +342,80 @@ TEST(Extract, AnInputMovedAwayChangesNothingTakenOut)
     extract_while_the_name_changes("moved");
 }
 
+// Where the system makes no file of no name (strace makes the folder's
+// O_TMPFILE fail as a file system without it does), an extraction writes
+// a file of a name of its own and gives it its name only once whole: a
+// file given that name meanwhile (here while the copy's read waits, strace
+// delaying it) is never replaced, and nothing else is left in the folder.
+TEST(Extract, TheNamedFallbackNeverReplacesAFileMadeMeanwhile)
+{
+    // The first open of "out" is the nameless file's; the reads are those
+    // of c.bin, the last of them the copy's.
+    const auto traced = [](const ScratchDir& dir, const std::string& delay) {
+        RunResult run = run_program(
+            STRACE_PROGRAM,
+            {"strace", "-f", "-qq", "-o", dir.file("trace"), "-P", "out", "-P", "c.bin", "-e", "trace=openat,pread64",
+             "-e", "inject=openat:error=EOPNOTSUPP:when=2", "-e", "inject=pread64:delay_enter=" + delay, "-E",
+             "ASAN_OPTIONS=detect_leaks=0", GAMEMAP_BINARY, "--extract", "out", "c.bin"},
+            dir);
+        // strace's own notes of the paths it follows.
+        for (const char* path : {"out", "c.bin"}) {
+            const std::string note = std::string("strace: Requested path \"") + path + "\" resolved into \"" +
+                                     dir.file(path) + "\"\n";
+            const std::size_t at = run.err.find(note);
+            if (at != std::string::npos) run.err.erase(at, note.size());
+        }
+        return run;
+    };
+    const struct {
+        const char* shows;
+        bool made_meanwhile;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"nothing of that name: the image under it", false, "", 0},
+        {"a file of that name made meanwhile", true,
+         std::string(GAMEMAP_BINARY) + ": out/c@3.gam exists; not writing over it\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("c.bin", random_bytes(3, 6) + worked_image());
+        std::filesystem::create_directory(dir.file("out"));
+        RunResult run = traced(dir, "1");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string trace = dir.read("trace");
+        // The fallback was taken.
+        ASSERT_NE(trace.find("O_TMPFILE, 0666) = -1 EOPNOTSUPP"), std::string::npos) << trace;
+        std::size_t reads = 0;
+        for (std::size_t at = trace.find("pread64("); at != std::string::npos; at = trace.find("pread64(", at + 1))
+            ++reads;
+        std::filesystem::remove_all(dir.file("out"));
+        std::filesystem::create_directory(dir.file("out"));
+
+        std::atomic<bool> done{false};
+        std::thread extraction([&] {
+            run = traced(dir, std::string(c.made_meanwhile ? "3000000" : "1") + ":when=" + std::to_string(reads));
+            done = true;
+        });
+        if (c.made_meanwhile) {
+            // The file of a name of its own is there once the name was found
+            // free, before the copy: the name is taken then.
+            std::set<std::string> names;
+            while (!done && (names.empty() || names.begin()->rfind(".gamemap-", 0) != 0)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                names = names_in(dir.file("out"));
+            }
+            dir.write("out/c@3.gam", "mine");
+        }
+        extraction.join();
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(dir.read("out/c@3.gam"), c.made_meanwhile ? "mine" : worked_image());
+        EXPECT_EQ(names_in(dir.file("out")), std::set<std::string>{"c@3.gam"});
+    }
+}
+
 // --- A disk that fills up --------------------------------------------------
 
 // Twenty images onto a disk that holds a few of them: the images written

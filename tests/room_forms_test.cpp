@@ -181,20 +181,34 @@ TEST(RoomForms, ALongTextComesOutWhole)
 
 // A text of millions of items held as the room forms hold them passes their
 // bound: a message and status 2, and nothing written for it, in each form.
+// The bound counts the labels' bytes as well as the records: 2.5 million
+// items take 60 MB as records, and 100 MB more with labels of 40 letters.
 TEST(RoomForms, PastTheirBoundEndWithAMessage)
 {
-    std::string text = first_lines(45);
-    text.replace(text.find(" 1 \n 0 \n 1 \n"), 12, " 2147483647 \n 0 \n 1 \n");
-    text += repeated("\"\"1\n", 6000000);
-    ScratchDir dir;
-    dir.write("game.txt", text);
-    for (const char* form : {"-r", "-rj", "-m", "-mj"}) {
-        SCOPED_TRACE(form);
-        const RunResult result = run_gamemap({"gamemap", form, "game.txt"}, dir);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err,
-                  "gamemap: game.txt: too many rooms and items to draw: they take more than 128 MiB\n");
+    const struct {
+        const char* shows;
+        std::string item;  // each item's line
+        int items;
+    } cases[] = {
+        {"six million items of no text", "\"\"1\n", 6000000},
+        {"two and a half million items of 40 letters", "\"" + repeated("abcdefghij", 4) + "\" 1\n", 2500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::string text = first_lines(45);
+        text.replace(text.find(" 1 \n 0 \n 1 \n"), 12, " 2147483647 \n 0 \n 1 \n");
+        text += repeated(c.item, c.items);
+        ScratchDir dir;
+        dir.write("game.txt", text);
+        for (const char* form : {"-r", "-rj", "-m", "-mj"}) {
+            SCOPED_TRACE(form);
+            const RunResult result = run_gamemap({"gamemap", form, "game.txt"}, dir);
+            EXPECT_EQ(result.status, 2);
+            // Not printed where it is not empty: it would be the whole form.
+            EXPECT_TRUE(result.out.empty()) << result.out.size() << " bytes written";
+            EXPECT_EQ(result.err,
+                      "gamemap: game.txt: too many rooms and items to draw: they take more than 128 MiB\n");
+        }
     }
 }
 

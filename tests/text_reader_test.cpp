@@ -230,6 +230,8 @@ TEST(TextReader, TakesTheActionBlockAsTheEnginesWriteIt)
         {"with A below 0, 5 numbers head for a filler record", parts([](Parts& p) { p.A = -1; p.action_values = 5; }), -1,
          "expected a number in the action block (action 0 of 1, value 6)"},
         {"with no vocabulary, room 0's exits follow the actions", parts([](Parts& p) { p.W = -1; p.R = 1; p.rooms = {"a", "b"}; }), 1},
+        {"with A and W below 0 and no action number, room 0's exits come first",
+         parts([](Parts& p) { p.A = p.W = -1; p.R = 1; p.rooms = {"a", "b"}; p.action_values = 0; }), 0},
         {"with no vocabulary and a short action block, the exits count as actions",
          parts([](Parts& p) { p.W = -1; p.R = 0; p.action_values = 7; }), -1,
          "expected a number in the action block (action 0 of 1, value 8)"},
