@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builder/image_output.h"
+#include "database/fault_notes.h"
 #include "image/header.h"
 #include "image/layout.h"
 #include "image/read_handle.h"
@@ -184,9 +185,12 @@ void ImageWriter::action_value(std::int64_t value, std::int64_t line)
     const std::int64_t records = std::int64_t{image_.A} + 1;
     // The reader takes 24 numbers for an action count below 2, as engine 3
     // writes its fillers; every engine here holds 8 for each action.
-    if (record >= records)
-        return fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
-                              ", 8 for each of its A + 1 actions");
+    if (record >= records) {
+        fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
+                       ", 8 for each of its A + 1 actions");
+        fault_.notes.push_back({header_lines_[2], action_added_note(image_.A, header_lines_[2])});
+        return;
+    }
     if (value < 0 || value > kLargestWord)
         return fail(line, "an action value of " + decimal(value) + " (action " + decimal(record) + ", value " +
                               decimal(slot + 1) + "), where the image holds a word of 0 to 65535");

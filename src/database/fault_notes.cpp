@@ -68,3 +68,16 @@ std::string word_count_note(std::int64_t W, std::int64_t line, std::int64_t held
     if (held_words > 0) note += ": set W to " + number(held_words / 2 - 1);
     return note;
 }
+
+std::string more_texts_note(std::int64_t i_line, std::int64_t a_line)
+{
+    return "the text holds more entries than its header counts: an item added without raising I (on line " +
+           number(i_line) + "), or an action or its comment without raising A (on line " + number(a_line) +
+           "); each block holds as many entries as its count in the header, plus one";
+}
+
+std::string action_added_note(std::int64_t A, std::int64_t line)
+{
+    return what_it_counts('A', A, line, "action", "actions") +
+           ": an action added raises A by one, and takes a comment at the end of the text";
+}

@@ -31,9 +31,18 @@ std::string stray_quote_note(TextBlock block);
 // stand before the vocabulary.
 std::string action_count_note(std::int64_t A, std::int64_t line, std::int64_t held);
 
+// A value beyond the action block that A asks for: A is raised for each
+// action added.
+std::string action_added_note(std::int64_t A, std::int64_t line);
+
 // The comment block holds one comment for each of A + 1 actions; the text
 // ends after held.
 std::string comment_count_note(std::int64_t A, std::int64_t line, std::int64_t held);
+
+// A text after the comment block, which holds as many as there are
+// actions: a count of the header (I on i_line, A on a_line) not raised for
+// an entry added.
+std::string more_texts_note(std::int64_t i_line, std::int64_t a_line);
 
 // The vocabulary holds a verb and a noun for each of W + 1 pairs.
 std::string word_count_note(std::int64_t W, std::int64_t line, std::int64_t held_words);

@@ -297,6 +297,10 @@ void Reader::note_fault(const Place& place, Next found)
         if (text_.I >= 0) note_count('M', "message", "messages", place.entry - 1);
         return;
     case TextBlock::items:
+        // The last message read was the first item's text, and this its
+        // location.
+        if (!location && place.entry == 0 && found == Next::number && text_.M >= 0)
+            return note_count('M', "message", "messages", text_.M);
         if (!location) return;
         // The first item's text was a message, and the texts up to the
         // first number are messages but the last.
@@ -732,6 +736,7 @@ void Reader::trailing()
         bool in_range = false;
         if (found != Next::number || !read_number(value, in_range)) {
             fail(first_line, "expected a number or the end of the file after the comment block");
+            if (found == Next::text) note(header_lines_[1], more_texts_note(header_lines_[1], header_lines_[2]));
             return;
         }
         if (!in_range) {
