@@ -501,11 +501,10 @@ TEST(Gamebuild, AnExitOrAnItemBeyondTheLastRoomIsAWarningAndStillBuilds)
         const RunResult verbose =
             run_gamebuild({"gamebuild", "-v", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
         const std::string last = verbose.out.substr(verbose.out.rfind('\n', verbose.out.size() - 2) + 1);
-        const std::size_t warnings = c.err.empty() ? 0 : std::count(c.err.begin(), c.err.end(), '\n') - 1;
-        EXPECT_EQ(last, "new.gam: 5712 bytes, as many as the base" +
-                            (warnings == 0 ? std::string()
-                                           : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings")) +
-                            "\n");
+        const auto warnings = c.err.empty() ? 0 : std::count(c.err.begin(), c.err.end(), '\n') - 1;
+        const std::string counted =
+            warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+        EXPECT_EQ(last, "new.gam: 5712 bytes, as many as the base" + counted + "\n");
         EXPECT_EQ(verbose.err, c.err);
     }
 }

@@ -280,9 +280,10 @@ void Reader::note_fault(const Place& place, Next found)
     const bool location = place.field && std::strcmp(place.field, "its location") == 0;
     switch (place.block) {
     case TextBlock::vocabulary:
-        if (found == Next::number)
-            note(header_lines_[3], word_count_note(text_.W, header_lines_[3],
-                                                   2 * place.entry + (std::strcmp(place.field, "the noun") == 0 ? 1 : 0)));
+        if (found == Next::number) {
+            const bool noun = std::strcmp(place.field, "the noun") == 0;
+            note(header_lines_[3], word_count_note(text_.W, header_lines_[3], 2 * place.entry + (noun ? 1 : 0)));
+        }
         return;
     case TextBlock::rooms:
         if (place.field_number != 1 || found != Next::text) return;
