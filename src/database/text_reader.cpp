@@ -160,7 +160,7 @@ private:
     void hand_on(const unsigned char* from, const unsigned char* to);
     void expected(const char* what, const Place& place);
     void fail(std::int64_t line, std::string message);
-    void warn(std::int64_t line, TextBlock block, RoomValue kind, std::int64_t value, const std::string& field);
+    void warn(std::int64_t line, RoomValue kind, std::int64_t value, std::int64_t entry, int exit = 0);
 
     // The notes of a fault: what it probably means, with what lies ahead
     // of it read but not kept.
@@ -246,14 +246,20 @@ void Reader::expected(const char* what, const Place& place)
     note_fault(place, found);
 }
 
-// A value in the range of its field that no game holds: the first
-// kShownWarnings in words, the rest counted.
-void Reader::warn(std::int64_t line, TextBlock block, RoomValue kind, std::int64_t value, const std::string& field)
+// An exit (1 to 6) of room entry, or the location of item entry, in the
+// range of its field but of no game: the first kShownWarnings in words,
+// the rest counted.
+void Reader::warn(std::int64_t line, RoomValue kind, std::int64_t value, std::int64_t entry, int exit)
 {
     if (value < 0 || value > kLargestByte || text_.R < 0 || in_the_game(kind, value, text_.R)) return;
     if (text_.warning_count++ >= kShownWarnings) return;
-    text_.warnings.push_back({line, block, field + std::to_string(value) + ", beyond the last room (" +
-                                               std::to_string(text_.R) + ")"});
+    const std::string beyond = std::to_string(value) + ", beyond the last room (" + std::to_string(text_.R) + ")";
+    if (kind == RoomValue::exit)
+        text_.warnings.push_back({line, TextBlock::rooms,
+                                  "exit " + std::to_string(exit) + " of room " + std::to_string(entry) +
+                                      " leads to room " + beyond});
+    else
+        text_.warnings.push_back({line, TextBlock::items, "item " + std::to_string(entry) + " lies in room " + beyond});
 }
 
 void Reader::note(std::int64_t line, std::string message)
@@ -686,9 +692,9 @@ bool Reader::rooms()
     for (std::int64_t room = 0; room < row.entries; ++room) {
         for (int exit = 0; exit < kExits; ++exit) {
             if (!number({TextBlock::rooms, room, row.entries, "exit", exit + 1}, exits[exit])) return false;
-            const std::string field = "exit " + std::to_string(exit + 1) + " of room " + std::to_string(room);
-            check_range(exits[exit], kLargestByte, row.last_line, field);
-            warn(row.last_line, TextBlock::rooms, RoomValue::exit, exits[exit], field + " leads to room ");
+            check_range(exits[exit], kLargestByte, row.last_line,
+                        "exit " + std::to_string(exit + 1) + " of room " + std::to_string(room));
+            warn(row.last_line, RoomValue::exit, exits[exit], room, exit + 1);
         }
         if (!text({TextBlock::rooms, room, row.entries, "its description"}, listener_ ? &head : nullptr))
             return false;
@@ -718,8 +724,7 @@ bool Reader::items()
         std::int64_t location = 0;
         if (!number({TextBlock::items, item, row.entries, "its location"}, location)) return false;
         check_range(location, kLargestByte, row.last_line, "the location of item " + std::to_string(item));
-        warn(row.last_line, TextBlock::items, RoomValue::item_location, location,
-             "item " + std::to_string(item) + " lies in room ");
+        warn(row.last_line, RoomValue::item_location, location, item);
         ++row.read;
         if (listener_) listener_->item(item, std::move(head), location);
     }
