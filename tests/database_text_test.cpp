@@ -807,3 +807,29 @@ TEST(DatabaseText, TheMapListsTheWarningsOfAGameNoEngineWouldRun)
 }
 
 }  // namespace
+
+namespace {
+
+// The JSON map's fault carries the notes that say what it probably means.
+TEST(DatabaseText, TheJsonMapGivesTheNotesOfItsFault)
+{
+    const struct {
+        const char* shows;
+        std::string text;
+        nlohmann::json notes;
+    } cases[] = {
+        {"a room added without raising R", with_line(42, " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n\"Cellar\"\n\n", 1),
+         {{{"line", 5}, {"message", "R, on line 5, is 1, for 2 rooms (0 to 1), but the text holds 3: set R to 2"}}}},
+        {"a letter where an exit belongs", with_line(37, " x \n"), nlohmann::json::array()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("game.txt", c.text);
+        const RunResult json = run_gamemap({"gamemap", "-j", "game.txt"}, dir);
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(nlohmann::json::parse(json.out)["fault"]["notes"], c.notes);
+    }
+}
+
+}  // namespace

@@ -155,6 +155,16 @@ void write_warnings(OutputSink& out, const DatabaseText& text, std::string_view 
     if (more > 0) out.write("            and " + number(more) + " more, not listed\n");
 }
 
+// What a fault probably means, as [{"line", "message"}].
+std::string notes_json(const TextFault& fault)
+{
+    std::string notes;
+    for (const TextNote& note : fault.notes)
+        notes += (notes.empty() ? "" : ", ") + ("{" + json_member("line", note.line) + ", " +
+                                                json_member("message", json_string(note.message)) + "}");
+    return "[" + notes + "]";
+}
+
 // The comment block read whole: what follows it is known.
 bool read_to_the_end(const DatabaseText& text)
 {
@@ -284,7 +294,8 @@ void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_
         json += json_member("fault", "null");
     else
         json += json_member("fault", "{" + json_member("line", text.fault.line) + ", " +
-                                         json_member("message", json_string(text.fault.message)) + "}");
+                                         json_member("message", json_string(text.fault.message)) + ", " +
+                                         json_member("notes", notes_json(text.fault)) + "}");
     json += ",\n  " + json_member("damage", damage_json(text));
     json += ",\n  " + json_member("warnings", warnings_json(text));
     json += ",\n  " + json_member("whole", text.whole() ? "true" : "false") + "\n}\n";
