@@ -97,12 +97,27 @@ bool same_rows(const DatabaseText& a, const DatabaseText& b, bool lines)
            a.whole() == b.whole();
 }
 
+// The warnings and the fault's notes, which the reader finds as it reads
+// and, for the notes, reads on for.
+bool same_notes(const DatabaseText& a, const DatabaseText& b)
+{
+    if (a.warning_count != b.warning_count || a.warnings.size() != b.warnings.size() ||
+        a.fault.notes.size() != b.fault.notes.size())
+        return false;
+    for (std::size_t k = 0; k < a.warnings.size(); ++k)
+        if (a.warnings[k].line != b.warnings[k].line || a.warnings[k].message != b.warnings[k].message) return false;
+    for (std::size_t k = 0; k < a.fault.notes.size(); ++k)
+        if (a.fault.notes[k].line != b.fault.notes[k].line || a.fault.notes[k].message != b.fault.notes[k].message)
+            return false;
+    return true;
+}
+
 bool same(const Reading& a, const Reading& b)
 {
     return same_rows(a.text, b.text, true) && a.text.fault.line == b.text.fault.line &&
            a.text.fault.message == b.text.fault.message && a.text.crlf == b.text.crlf && a.text.cr == b.text.cr &&
            a.text.mark == b.text.mark && a.text.damage.line == b.text.damage.line &&
-           a.text.damage.message == b.text.damage.message &&
+           a.text.damage.message == b.text.damage.message && same_notes(a.text, b.text) &&
            a.collected.rooms == b.collected.rooms && a.collected.items == b.collected.items;
 }
 
@@ -149,6 +164,19 @@ void check_rows(const DatabaseText& text, const Collector& collected, std::int64
         invariant_broken("a fault outside the file", text.fault.message);
     if (!text.damage.message.empty() && (text.damage.line < 1 || text.damage.line > lines))
         invariant_broken("damage outside the file", text.damage.message);
+    // Warnings in file order, the first ones kept, before any fault.
+    if (text.warning_count < static_cast<std::int64_t>(text.warnings.size()) ||
+        text.warnings.size() > static_cast<std::size_t>(kShownWarnings))
+        invariant_broken("warnings counted");
+    std::int64_t warned = 1;
+    for (const TextWarning& warning : text.warnings) {
+        if (warning.line < warned || warning.line > lines ||
+            (!text.read_whole() && warning.line > text.fault.line))
+            invariant_broken("a warning out of order or outside the file", warning.message);
+        warned = warning.line;
+    }
+    for (const TextNote& note : text.fault.notes)
+        if (note.line < 1 || note.line > lines) invariant_broken("a note outside the file", note.message);
     const BlockRow* rooms = text.row(TextBlock::rooms);
     const BlockRow* items = text.row(TextBlock::items);
     if (static_cast<std::int64_t>(collected.rooms.size()) != (rooms ? rooms->read : 0) ||

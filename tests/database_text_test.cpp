@@ -823,3 +823,110 @@ TEST(DatabaseText, OneRunMapsImagesAndTextsInTurn)
 }
 
 }  // namespace
+
+namespace {
+
+// The exits and item locations that an image holds but no engine runs (a
+// room beyond R, not the carried location): the text map lists each at its
+// line under a warnings line, and in JSON under "warnings", all counted;
+// the text is still whole.
+TEST(DatabaseText, TheMapListsTheWarningsOfAGameNoEngineWouldRun)
+{
+    using Listed = std::vector<std::tuple<int, std::string, std::string>>;
+    const struct {
+        const char* shows;
+        std::string text;
+        std::string lines;  // the text map's, before "whole"
+        Listed listed;
+        std::size_t count = listed.size();
+    } cases[] = {
+        {"an exit to room 7 and an item in room 9",
+         [] {
+             std::string text = with_line(35, " 7 \n");
+             return text.replace(text.find("\"Old rope\" 1"), 12, "\"Old rope\" 9");
+         }(),
+         "warnings    2, values of a game that no engine would run: an exit or an item beyond the last room\n"
+         "            game.txt:35: exit 1 of room 1 leads to room 7, beyond the last room (1)\n"
+         "            game.txt:46: item 0 lies in room 9, beyond the last room (1)\n",
+         {{35, "rooms", "exit 1 of room 1 leads to room 7, beyond the last room (1)"},
+          {46, "items", "item 0 lies in room 9, beyond the last room (1)"}}},
+        {"an exit to room 255", with_line(33, " 255 \n"),
+         "warnings    1, a value of a game that no engine would run: an exit or an item beyond the last room\n"
+         "            game.txt:33: exit 6 of room 0 leads to room 255, beyond the last room (1)\n",
+         {{33, "rooms", "exit 6 of room 0 leads to room 255, beyond the last room (1)"}}},
+        {"150 items beyond, the first 100 listed",
+         [] {
+             std::string text = with_line(2, " 149 \n"), coins;
+             for (int k = 0; k < 150; ++k) coins += "\"Coin\" 9 \n";
+             return text.replace(text.find("\"Old rope\""), 30, coins);
+         }(),
+         [] {
+             std::string lines = "warnings    150, values of a game that no engine would run: an exit or an item "
+                                 "beyond the last room\n";
+             for (int k = 0; k < 100; ++k)
+                 lines += "            game.txt:" + std::to_string(46 + k) + ": item " + std::to_string(k) +
+                          " lies in room 9, beyond the last room (1)\n";
+             return lines + "            and 50 more, not listed\n";
+         }(),
+         [] {
+             Listed listed;
+             for (int k = 0; k < 100; ++k)
+                 listed.emplace_back(46 + k, "items",
+                                     "item " + std::to_string(k) + " lies in room 9, beyond the last room (1)");
+             return listed;
+         }(),
+         150},
+        {"a carried item and an exit to the last room",
+         [] {
+             std::string text = with_line(35, " 1 \n");
+             return text.replace(text.find("\"Old rope\" 1"), 12, "\"Old rope\" 255");
+         }(),
+         "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("game.txt", c.text);
+        const RunResult map = run_gamemap({"gamemap", "game.txt"}, dir);
+        EXPECT_EQ(map.status, 0);
+        EXPECT_NE(map.out.find("reading     reads every block\n" + c.lines + "whole       yes\n"), std::string::npos)
+            << map.out;
+        const RunResult json = run_gamemap({"gamemap", "-j", "game.txt"}, dir);
+        EXPECT_EQ(json.status, 0);
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_EQ(document["warnings"]["count"], std::max(c.count, c.listed.size()));
+        Listed listed;
+        for (const auto& warning : document["warnings"]["listed"])
+            listed.emplace_back(warning["line"], warning["block"], warning["message"]);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(document["whole"], true);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The JSON map's fault carries the notes that say what it probably means.
+TEST(DatabaseText, TheJsonMapGivesTheNotesOfItsFault)
+{
+    const struct {
+        const char* shows;
+        std::string text;
+        nlohmann::json notes;
+    } cases[] = {
+        {"a room added without raising R", with_line(42, " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n\"Cellar\"\n\n", 1),
+         {{{"line", 5}, {"message", "R, on line 5, is 1, for 2 rooms (0 to 1), but the text holds 3: set R to 2"}}}},
+        {"a letter where an exit belongs", with_line(37, " x \n"), nlohmann::json::array()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("game.txt", c.text);
+        const RunResult json = run_gamemap({"gamemap", "-j", "game.txt"}, dir);
+        EXPECT_EQ(json.status, 1);
+        EXPECT_EQ(nlohmann::json::parse(json.out)["fault"]["notes"], c.notes);
+    }
+}
+
+}  // namespace

@@ -78,10 +78,16 @@ TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
         {"3379 in an engine-1 header", with_line(10, " 3379 "), {"--engine", "1"},
          "game.txt:10: a header value of 3379, which engine 1 reads as its skip marker\n"},
         {"engine 3 with an action count below 2", worked, {"--engine", "3"},
-         "game.txt:3: an action count of 0, where engine 3, which stores A - 2 records, needs 2 or more\n"},
+         "game.txt:3: an action count of 0, where engine 3, which stores A - 2 records, needs 2 or more\n"
+         "game.txt:3: note: engine 3 stores A - 2 of the text's A + 1 action records: the last three are fillers "
+         "of eight 0s, which the image does not hold; to a text of another engine add three records of eight 0s "
+         "after its last action, raise A, on line 3, from 0 to 3, and add three empty comments (\"\") at the end\n"},
         {"engine 2 whose last record is not its filler", worked, {"--engine", "2"},
          "game.txt:14: a value of 150 in action 0, where engine 2 stores A records and the text's last is a "
-         "filler, all 0\n"},
+         "filler, all 0\n"
+         "game.txt:3: note: engine 2 stores A of the text's A + 1 action records: the last is a filler of eight "
+         "0s, which the image does not hold; to a text of another engine add one record of eight 0s after its "
+         "last action, raise A, on line 3, from 0 to 1, and add an empty comment (\"\") at the end\n"},
         {"a zero byte inside a message", with_line(44, std::string("\"The\0bell\"", 10)), {"-b", "base.gam"},
          "game.txt:44: a zero byte inside a text of the messages, where the image ends its texts\n"},
         {"24 action values for an engine that holds 16",
@@ -93,7 +99,10 @@ TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
                           fillers);
              return text + "\"\"\n\n";
          }(),
-         {"--engine", "0"}, "game.txt:30: a value beyond the action block's 16, 8 for each of its A + 1 actions\n"},
+         {"--engine", "0"},
+         "game.txt:30: a value beyond the action block's 16, 8 for each of its A + 1 actions\n"
+         "game.txt:3: note: A, on line 3, is 1, for 2 actions (0 to 1): an action added raises A by one, and "
+         "takes a comment at the end of the text\n"},
         {"a word where a text belongs", with_line(23, "GO"), {"-b", "base.gam"},
          "game.txt:23: expected a text in the vocabulary block (pair 0 of 2, the verb)\n"},
     };
@@ -196,7 +205,10 @@ TEST(Gamebuild, WritesOverNoTextNoBaseAndNoFileWithoutForce)
          "bad.txt:14: an action value of 70000 (action 0, value 1), where the image holds a word of 0 to 65535\n",
          "old"},
         {"a base that is no game image", {"gamebuild", "-f", "game.txt", "-b", "game.txt", "-o", "new.gam"}, 1,
-         "gamebuild: game.txt: not a game image of engines 0 to 3\n", "old"},
+         "gamebuild: game.txt: not a game image of engines 0 to 3\n"
+         "gamebuild: note: game.txt is a database text, not a game image: the base is the image the text was "
+         "converted from (or --engine N for a bare image)\n",
+         "old"},
         {"a base that cannot be opened", {"gamebuild", "-f", "game.txt", "-b", "none.gam", "-o", "new.gam"}, 1,
          "gamebuild: none.gam: No such file or directory\n", "old"},
         {"a text that cannot be opened", {"gamebuild", "-f", "none.txt", "-b", "base.gam", "-o", "new.gam"}, 1,
@@ -457,6 +469,286 @@ TEST(Gamebuild, ATextAsPeopleSaveItBuildsTheSameImage)
         const RunResult result = run_gamebuild({"gamebuild", text, "-b", "base.gam", "-o", "new.gam"}, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(dir.read("new.gam"), base);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::run_gamemap;
+
+// The worked example's text with lines put in after line k (from 1).
+std::string with_lines_after(int k, const std::string& lines)
+{
+    std::istringstream in(samples::worked_example_text);
+    std::string text, each;
+    for (int n = 1; std::getline(in, each); ++n) text += each + "\n" + (n == k ? lines : "");
+    return text;
+}
+
+// Line k (from 1) of text replaced by line.
+std::string line_replaced(const std::string& text, int k, const std::string& line)
+{
+    std::istringstream in(text);
+    std::string replaced, each;
+    for (int n = 1; std::getline(in, each); ++n) replaced += (n == k ? line : each) + "\n";
+    return replaced;
+}
+
+std::string without_line(int k)
+{
+    std::istringstream in(samples::worked_example_text);
+    std::string text, each;
+    for (int n = 1; std::getline(in, each); ++n)
+        if (n != k) text += each + "\n";
+    return text;
+}
+
+// An exit to a room beyond R and an item in one, other than carried, are
+// values an image holds but no engine runs: each is named at its line, the
+// image is still built, the warnings are counted last, and the scan then
+// finds no game in it, as the warning says.
+TEST(Gamebuild, AnExitOrAnItemBeyondTheLastRoomIsAWarningAndStillBuilds)
+{
+    const std::string built = "gamebuild: new.gam: built with ";
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::string err;
+    } cases[] = {
+        {"an exit to room 7 of 2", with_line(35, " 7 "),
+         "game.txt:35: warning: exit 1 of room 1 leads to room 7, beyond the last room (1)\n" + built +
+             "1 warning, a game that no engine would run\n"},
+        {"an exit to room 255, the byte's last", with_line(33, " 255 "),
+         "game.txt:33: warning: exit 6 of room 0 leads to room 255, beyond the last room (1)\n" + built +
+             "1 warning, a game that no engine would run\n"},
+        {"an item in room 9", with_line(46, "\"Old rope\" 9 "),
+         "game.txt:46: warning: item 0 lies in room 9, beyond the last room (1)\n" + built +
+             "1 warning, a game that no engine would run\n"},
+        {"an item in room 254, the last a game can have", with_line(47, "\"Small bell\" 254 "),
+         "game.txt:47: warning: item 1 lies in room 254, beyond the last room (1)\n" + built +
+             "1 warning, a game that no engine would run\n"},
+        {"both, in the order of the text",
+         line_replaced(with_line(46, "\"Old rope\" 9 "), 36, " 3 "),
+         "game.txt:36: warning: exit 2 of room 1 leads to room 3, beyond the last room (1)\n"
+         "game.txt:46: warning: item 0 lies in room 9, beyond the last room (1)\n" +
+             built + "2 warnings, a game that no engine would run\n"},
+        {"a carried item, room 255", with_line(47, "\"Small bell\" 255 "), ""},
+        {"an exit to the last room and an item in it", with_line(35, " 1 "), ""},
+        {"exits of 0 and an item in room 0, as the example has them", samples::worked_example_text, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        dir.write("base.gam", image::build_image(samples::worked_example()));
+        dir.write("game.txt", c.text);
+        const RunResult result = run_gamebuild({"gamebuild", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(run_gameconv({"gameconv", "new.gam"}, dir).out, c.text);
+        const RunResult scan = run_gamemap({"gamemap", "--scan", "new.gam"}, dir);
+        const std::string counts = scan.out.substr(scan.out.rfind('\n', scan.out.size() - 2) + 1);
+        EXPECT_EQ(counts.rfind(c.err.empty() ? "1 game image, " : "0 game images, ", 0), 0u) << scan.out;
+        // -v's last line counts them too.
+        std::filesystem::remove(dir.file("new.gam"));
+        const RunResult verbose =
+            run_gamebuild({"gamebuild", "-v", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+        const std::string last = verbose.out.substr(verbose.out.rfind('\n', verbose.out.size() - 2) + 1);
+        const auto warnings = c.err.empty() ? 0 : std::count(c.err.begin(), c.err.end(), '\n') - 1;
+        const std::string counted =
+            warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+        EXPECT_EQ(last, "new.gam: 5712 bytes, as many as the base" + counted + "\n");
+        EXPECT_EQ(verbose.err, c.err);
+    }
+}
+
+// Thousands of warnings: the first hundred named, the rest counted, all of
+// them in the last line.
+TEST(Gamebuild, ManyWarningsAreNamedToAHundredAndCountedAll)
+{
+    std::string items;
+    for (int k = 0; k < 150; ++k) items += "\"Coin\" 9 \n";
+    std::string text = with_line(2, " 149 ");
+    text.replace(text.find("\"Old rope\""), std::string("\"Old rope\" 1 \n\"Small bell\" 0 \n").size(), items);
+    ScratchDir dir;
+    dir.write("base.gam", image::build_image(samples::worked_example()));
+    dir.write("game.txt", text);
+    const RunResult result = run_gamebuild({"gamebuild", "game.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+    EXPECT_EQ(result.status, 0);
+    std::string err;
+    for (int k = 0; k < 100; ++k)
+        err += "game.txt:" + std::to_string(46 + k) + ": warning: item " + std::to_string(k) +
+               " lies in room 9, beyond the last room (1)\n";
+    err += "game.txt: warning: and 50 more exits and item locations beyond the last room, not listed\n"
+           "gamebuild: new.gam: built with 150 warnings, a game that no engine would run\n";
+    EXPECT_EQ(result.err, err);
+}
+
+// A fault is followed by notes that say what it probably means and what to
+// do; and doing it builds.
+TEST(Gamebuild, NotesAfterAFaultSayWhatToDo)
+{
+    const std::string worked = samples::worked_example_text;
+    const std::string room = " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n\"Cellar\"\n";
+    struct Case {
+        const char* shows;
+        std::string text;
+        std::vector<std::string> source;
+        std::string err;
+        std::string mended;  // the text as the note says to make it
+    } cases[] = {
+        {"a room added without raising R", with_lines_after(41, room), {"-b", "base.gam"},
+         "game.txt:42: expected a text in the message block (message 0 of 2)\n"
+         "game.txt:5: note: R, on line 5, is 1, for 2 rooms (0 to 1), but the text holds 3: set R to 2\n",
+         line_replaced(with_lines_after(41, room), 5, " 2 ")},
+        {"a room taken away without lowering R", with_line(5, " 2 "), {"-b", "base.gam"},
+         "game.txt:43: expected a number in the room block (room 2 of 3, exit 1)\n"
+         "game.txt:5: note: R, on line 5, is 2, for 3 rooms (0 to 2), but the text holds 2: set R to 1\n",
+         worked},
+        {"a message added without raising M", with_lines_after(44, "\"Ding\"\n"), {"-b", "base.gam"},
+         "game.txt:47: expected a number in the item block (item 0 of 2, its location)\n"
+         "game.txt:11: note: M, on line 11, is 1, for 2 messages (0 to 1), but the text holds 3: set M to 2\n",
+         line_replaced(with_lines_after(44, "\"Ding\"\n"), 11, " 2 ")},
+        {"a message taken away without lowering M", without_line(44), {"-b", "base.gam"},
+         "game.txt:45: expected a text in the item block (item 0 of 2, its text)\n"
+         "game.txt:11: note: M, on line 11, is 1, for 2 messages (0 to 1), but the text holds 1: set M to 0\n",
+         ""},
+        {"an item added without raising I, after one comment", with_lines_after(47, "\"Clapper\" 1 \n"),
+         {"-b", "base.gam"},
+         "game.txt:50: expected a number or the end of the file after the comment block\n"
+         "game.txt:2: note: the text holds more entries than its header counts: an item added without raising I "
+         "(on line 2), or an action or its comment without raising A (on line 3); each block holds as many "
+         "entries as its count in the header, plus one\n",
+         line_replaced(with_lines_after(47, "\"Clapper\" 1 \n"), 2, " 2 ")},
+        {"an item taken away without lowering I", without_line(47), {"-b", "base.gam"},
+         "game.txt:49: expected a number in the item block (item 1 of 2, its location), found the end of the file\n"
+         "game.txt:2: note: I, on line 2, is 1, for 2 items (0 to 1), but the text holds 1: set I to 0\n",
+         ""},
+        {"a pair of words added without raising W", with_lines_after(26, "\"RUN\"\n\"AWAY\"\n"), {"-b", "base.gam"},
+         "game.txt:27: expected a number in the room block (room 0 of 2, exit 1)\n"
+         "game.txt:4: note: W, on line 4, is 1, for 2 pairs of words (0 to 1), a verb and a noun each, but the text "
+         "holds 6 words (3 pairs): set W to 2\n",
+         ""},
+        {"a pair of words taken away without lowering W", with_line(4, " 2 "), {"-b", "base.gam"},
+         "game.txt:28: expected a text in the vocabulary block (pair 2 of 3, the verb)\n"
+         "game.txt:4: note: W, on line 4, is 2, for 3 pairs of words (0 to 2), a verb and a noun each, but the text "
+         "holds 4 words (2 pairs): set W to 1\n",
+         worked},
+        {"an action added without raising A", with_lines_after(21, " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 1 \n"),
+         {"-b", "base.gam"},
+         "game.txt:22: a value beyond the action block's 8, 8 for each of its A + 1 actions\n"
+         "game.txt:3: note: A, on line 3, is 0, for 1 action: an action added raises A by one, and takes a "
+         "comment at the end of the text\n",
+         line_replaced(with_lines_after(21, " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 1 \n"), 3, " 1 ") + "\"\"\n"},
+        {"an action taken away without lowering A", with_line(3, " 1 "), {"-b", "base.gam"},
+         "game.txt:23: expected a number in the action block (action 1 of 2, value 1)\n"
+         "game.txt:3: note: A, on line 3, is 1, for 2 actions (0 to 1), 8 numbers each (16), but the text holds 8 "
+         "before its vocabulary, 1 action: set A to 0, with one comment for each action at the end of the text\n",
+         worked},
+        {"a comment taken away", first_lines(worked, 48), {"-b", "base.gam"},
+         "game.txt:48: expected a text in the comment block (comment 0 of 1), found the end of the file\n"
+         "game.txt:3: note: the comment block holds one comment for each action: A, on line 3, is 0, for 1 action, "
+         "but the text ends after 0 comments: add an empty one (\"\") for each action without one\n",
+         worked},
+        {"a double quote typed inside a room's text", with_line(41, "\"A sign says \"GO AWAY\"\""), {"-b", "base.gam"},
+         "game.txt:41: expected a text in the message block (message 0 of 2)\n"
+         "game.txt:41: note: the text before ends at this line's double quote, and what follows is read as the "
+         "next field: a text ends at a double quote; inside a text, type a grave accent (`) for each double quote, "
+         "which the image holds as one\n",
+         worked},
+        {"a double quote typed inside a message", with_line(44, "\"The \"bell\" rings\""), {"-b", "base.gam"},
+         "game.txt:44: expected a text in the item block (item 0 of 2, its text)\n"
+         "game.txt:44: note: the text before ends at this line's double quote, and what follows is read as the "
+         "next field: a text ends at a double quote; inside a text, type a grave accent (`) for each double quote, "
+         "which the image holds as one\n",
+         with_line(44, "\"The `bell` rings\"")},
+        {"a double quote typed inside a word", with_line(24, "\"RO\"PE\""), {"-b", "base.gam"},
+         "game.txt:24: expected a text in the vocabulary block (pair 1 of 2, the verb)\n"
+         "game.txt:24: note: the word before ends at this line's double quote, and what follows is read as the "
+         "next field: a text ends at a double quote, and a word of the vocabulary cannot hold one\n",
+         ""},
+        {"a bare image of engine 2 from another engine's text", worked, {"--engine", "2"},
+         "game.txt:14: a value of 150 in action 0, where engine 2 stores A records and the text's last is a "
+         "filler, all 0\n"
+         "game.txt:3: note: engine 2 stores A of the text's A + 1 action records: the last is a filler of eight "
+         "0s, which the image does not hold; to a text of another engine add one record of eight 0s after its "
+         "last action, raise A, on line 3, from 0 to 1, and add an empty comment (\"\") at the end\n",
+         with_lines_after(21, " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n").replace(7, 4, " 1 \n") + "\"\"\n"},
+        {"a bare image of engine 3 from another engine's text", worked, {"--engine", "3"},
+         "game.txt:3: an action count of 0, where engine 3, which stores A - 2 records, needs 2 or more\n"
+         "game.txt:3: note: engine 3 stores A - 2 of the text's A + 1 action records: the last three are fillers "
+         "of eight 0s, which the image does not hold; to a text of another engine add three records of eight 0s "
+         "after its last action, raise A, on line 3, from 0 to 3, and add three empty comments (\"\") at the end\n",
+         with_lines_after(21, [] {
+             std::string zeros;
+             for (int k = 0; k < 24; ++k) zeros += " 0 \n";
+             return zeros;
+         }()).replace(7, 4, " 3 \n") + "\"\"\n\"\"\n\"\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        dir.write("base.gam", image::build_image(samples::worked_example()));
+        dir.write("game.txt", c.text);
+        std::vector<std::string> argv = {"gamebuild", "game.txt"};
+        argv.insert(argv.end(), c.source.begin(), c.source.end());
+        argv.insert(argv.end(), {"-o", "new.gam"});
+        const RunResult result = run_gamebuild(argv, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(dir.exists("new.gam"));
+        if (c.mended.empty()) continue;
+        dir.write("game.txt", c.mended);
+        const RunResult mended = run_gamebuild(argv, dir);
+        EXPECT_EQ(mended.status, 0) << mended.err;
+        EXPECT_EQ(mended.err, "");
+    }
+}
+
+// The files named in each other's place: what each is, and the command
+// probably meant.
+TEST(Gamebuild, NotesNameATextAndAnImageGivenInEachOthersPlace)
+{
+    struct Case {
+        const char* shows;
+        std::vector<std::string> argv;
+        std::string err;
+    } cases[] = {
+        {"the text and the base swapped", {"gamebuild", "-f", "game.gam", "-b", "game.txt", "-o", "new.gam"},
+         "gamebuild: game.txt: not a game image of engines 0 to 3\n"
+         "gamebuild: note: game.txt is a database text and game.gam a game image of engine 0 (Velmoran): the two "
+         "are swapped; the text comes first, the image after -b: gamebuild -f game.txt -b game.gam -o new.gam\n"},
+        {"an image as the text", {"gamebuild", "game.gam", "-b", "game.gam", "-o", "my new.gam"},
+         "game.gam:1: expected a number in the header block (entry 0 of 12)\n"
+         "gamebuild: note: game.gam is a game image of engine 0 (Velmoran), not a database text: convert it first, "
+         "gameconv game.gam game.txt, and build from its text: gamebuild game.txt -b game.gam -o 'my new.gam'\n"},
+        {"an image as the text of a bare build", {"gamebuild", "-v", "sub/game", "--engine", "2", "-o", "new.gam"},
+         "sub/game:1: expected a number in the header block (entry 0 of 12)\n"
+         "gamebuild: note: sub/game is a game image of engine 0 (Velmoran), not a database text: convert it "
+         "first, gameconv sub/game sub/game.txt, and build from its text: gamebuild -v sub/game.txt --engine 2 -o "
+         "new.gam\n"},
+        {"a text as the base", {"gamebuild", "game.txt", "-b", "game.txt", "-o", "new.gam"},
+         "gamebuild: game.txt: not a game image of engines 0 to 3\n"
+         "gamebuild: note: game.txt is a database text, not a game image: the base is the image the text was "
+         "converted from (or --engine N for a bare image)\n"},
+        {"a base that is neither", {"gamebuild", "game.txt", "-b", "notes", "-o", "new.gam"},
+         "gamebuild: notes: not a game image of engines 0 to 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.file("sub"));
+        dir.write("game.gam", image::build_image(samples::worked_example()));
+        dir.write("sub/game", image::build_image(samples::worked_example()));
+        dir.write("game.txt", samples::worked_example_text);
+        dir.write("notes", "A list of rooms to add\n");
+        const RunResult result = run_gamebuild(c.argv, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(dir.exists("new.gam"));
     }
 }
 

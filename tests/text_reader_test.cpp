@@ -450,3 +450,106 @@ TEST(TextReader, WorkIsBoundedByTheFileWhateverTheCounts)
 }
 
 }  // namespace
+
+namespace {
+
+// The worked example's text with line k (from 1) replaced by line.
+std::string example_with(int k, const std::string& line)
+{
+    std::string text, each;
+    std::size_t from = 0;
+    for (int n = 1; from < samples::worked_example_text.size(); ++n) {
+        const std::size_t end = samples::worked_example_text.find('\n', from);
+        each = samples::worked_example_text.substr(from, end - from);
+        text += (n == k ? line : each) + "\n";
+        from = end + 1;
+    }
+    return text;
+}
+
+// An exit or an item location that an image holds but no game does (a room
+// beyond R, not the carried location): a warning at its line, in every
+// layout and block size, the first hundred in words and all counted; a value
+// no byte holds is damage, not a warning.
+TEST(TextReader, NamesTheValuesNoGameHoldsAsWarnings)
+{
+    std::string coins;
+    for (int k = 0; k < 150; ++k) coins += "\"Coin\" 9 \n";
+    std::string many = example_with(2, " 149 ");
+    many.replace(many.find("\"Old rope\""), std::string("\"Old rope\" 1 \n\"Small bell\" 0 \n").size(), coins);
+    const struct {
+        const char* shows;
+        std::string text;
+        std::int64_t count;
+        std::vector<std::int64_t> lines;  // of the first ones kept
+        std::string first;                // the first one's words
+    } cases[] = {
+        {"an exit to room 7", example_with(35, " 7 "), 1, {35},
+         "exit 1 of room 1 leads to room 7, beyond the last room (1)"},
+        {"an item in room 9", example_with(46, "\"Old rope\" 9 "), 1, {46},
+         "item 0 lies in room 9, beyond the last room (1)"},
+        {"an item carried", example_with(46, "\"Old rope\" 255 "), 0, {}, ""},
+        {"an exit to room 1 of 1", example_with(35, " 1 "), 0, {}, ""},
+        {"an exit of 300, which is damage", example_with(35, " 300 "), 0, {}, ""},
+        {"an exit of -1, which is damage", example_with(35, " -1 "), 0, {}, ""},
+        {"150 items beyond", many, 150, [] {
+             std::vector<std::int64_t> lines;
+             for (int k = 0; k < kShownWarnings; ++k) lines.push_back(46 + k);
+             return lines;
+         }(),
+         "item 0 lies in room 9, beyond the last room (1)"},
+    };
+    for (const auto& c : cases)
+        for (const std::string& text : {c.text, crlf(c.text), replaced(c.text, "\n", "\r")})
+            for (std::size_t slice : {std::size_t{7}, std::size_t{1} << 16}) {
+                const Read result = read(text, slice);
+                EXPECT_TRUE(result.text.read_whole()) << c.shows;
+                EXPECT_EQ(result.text.warning_count, c.count) << c.shows;
+                std::vector<std::int64_t> lines;
+                for (const TextWarning& warning : result.text.warnings) lines.push_back(warning.line);
+                EXPECT_EQ(lines, c.lines) << c.shows << ", blocks of " << slice;
+                if (!c.first.empty()) {
+                    EXPECT_EQ(result.text.warnings.front().message, c.first) << c.shows;
+                }
+            }
+}
+
+// A fault that a block longer or shorter than its count makes, or a double
+// quote inside a text, is followed by a note at the line it concerns: the
+// count's, or the line where the text ended; read on as far as the block
+// goes, in every layout and block size.
+TEST(TextReader, NotesWhatAFaultProbablyMeansAtTheLineItConcerns)
+{
+    std::string added = samples::worked_example_text;
+    const std::string room = " 0 \n 0 \n 0 \n 0 \n 0 \n 0 \n";
+    added.insert(added.find("\n\n\"\"\n\"The bell") + 1, room + "\"Cellar\"\n" + room + "\"Loft\"\n");
+    const struct {
+        const char* shows;
+        std::string text;
+        std::int64_t line;  // of the fault
+        std::vector<std::pair<std::int64_t, std::string>> notes;
+    } cases[] = {
+        {"two rooms added without raising R", added, 42,
+         {{5, "R, on line 5, is 1, for 2 rooms (0 to 1), but the text holds 4: set R to 3"}}},
+        {"a double quote inside a room's text", example_with(41, "\"A sign says \"\nGO AWAY\"\""), 42,
+         {{41, "the text before ends at this line's double quote, and what follows is read as the next field: a text "
+               "ends at a double quote; inside a text, type a grave accent (`) for each double quote, which the "
+               "image holds as one"}}},
+        {"a letter where a number belongs, after a number", example_with(36, " x "), 36, {}},
+        {"a text cut short", added.substr(0, added.find("\"A sign")), 0, {}},
+    };
+    for (const auto& c : cases)
+        for (const std::string& text : {c.text, crlf(c.text), replaced(c.text, "\n", "\r")})
+            for (std::size_t slice : {std::size_t{7}, std::size_t{1} << 16}) {
+                const Read result = read(text, slice);
+                ASSERT_FALSE(result.text.read_whole()) << c.shows;
+                if (c.line > 0) {
+                    EXPECT_EQ(result.text.fault.line, c.line) << c.shows;
+                }
+                std::vector<std::pair<std::int64_t, std::string>> notes;
+                for (const TextNote& note : result.text.fault.notes) notes.emplace_back(note.line, note.message);
+                EXPECT_EQ(notes, c.notes) << c.shows << ", blocks of " << slice;
+            }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builder/image_output.h"
+#include "database/fault_notes.h"
 #include "image/header.h"
 #include "image/layout.h"
 #include "image/read_handle.h"
@@ -29,6 +30,21 @@ std::string decimal(std::int64_t value)
 std::int64_t filler_records(int engine)
 {
     return engine == 3 ? 3 : engine == 2 ? 1 : 0;
+}
+
+// What a text for engine 2 or 3 needs that a text of another engine lacks:
+// the filler records the engine wants last in the action block, and what
+// they hold. A is the text's action count, on line.
+TextNote filler_note(int engine, std::int64_t A, std::int64_t line)
+{
+    const std::int64_t fillers = filler_records(engine);
+    const bool one = fillers == 1;
+    return {line, "engine " + decimal(engine) + " stores " + (one ? "A" : "A - 2") + " of the text's A + 1 action " +
+                      "records: the last " + (one ? "is a filler" : "three are fillers") + " of eight 0s, which " +
+                      "the image does not hold; to a text of another engine add " +
+                      (one ? "one record" : "three records") + " of eight 0s after its last action, raise A, on line " +
+                      decimal(line) + ", from " + decimal(A) + " to " + decimal(A + fillers) + ", and add " +
+                      (one ? "an empty comment" : "three empty comments") + " (\"\") at the end"};
 }
 
 }  // namespace
@@ -140,9 +156,12 @@ void ImageWriter::begin()
     image_.clay = base_.clay;
     image_.header[12] = 0;
     take_counts(image_);
-    if (image_.engine == 3 && image_.A < 2)
-        return fail(header_lines_[2], "an action count of " + decimal(image_.A) +
-                                          ", where engine 3, which stores A - 2 records, needs 2 or more");
+    if (image_.engine == 3 && image_.A < 2) {
+        fail(header_lines_[2], "an action count of " + decimal(image_.A) +
+                                   ", where engine 3, which stores A - 2 records, needs 2 or more");
+        fault_.notes.push_back(filler_note(3, image_.A, header_lines_[2]));
+        return;
+    }
     if (base_.clay && image_.L != base_.L)
         return fail(header_lines_[8], "a word length of " + decimal(image_.L) + ", where the base's pair 0, which "
                                       "the text holds as AUTO and ANY, has the word length " + decimal(base_.L));
@@ -166,19 +185,24 @@ void ImageWriter::action_value(std::int64_t value, std::int64_t line)
     const std::int64_t records = std::int64_t{image_.A} + 1;
     // The reader takes 24 numbers for an action count below 2, as engine 3
     // writes its fillers; every engine here holds 8 for each action.
-    if (record >= records)
-        return fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
-                              ", 8 for each of its A + 1 actions");
+    if (record >= records) {
+        fail(line, "a value beyond the action block's " + decimal(kActionValues * records) +
+                       ", 8 for each of its A + 1 actions");
+        fault_.notes.push_back({header_lines_[2], action_added_note(image_.A, header_lines_[2])});
+        return;
+    }
     if (value < 0 || value > kLargestWord)
         return fail(line, "an action value of " + decimal(value) + " (action " + decimal(record) + ", value " +
                               decimal(slot + 1) + "), where the image holds a word of 0 to 65535");
     const std::int64_t fillers = filler_records(image_.engine);
     if (record >= records - fillers) {
-        if (value != 0)
-            return fail(line, "a value of " + decimal(value) + " in action " + decimal(record) + ", where engine " +
-                                  decimal(image_.engine) + " stores " + (fillers == 3 ? "A - 2" : "A") +
-                                  " records and the text's last " + (fillers == 3 ? "three are fillers" : "is a filler") +
-                                  ", all 0");
+        if (value != 0) {
+            fail(line, "a value of " + decimal(value) + " in action " + decimal(record) + ", where engine " +
+                           decimal(image_.engine) + " stores " + (fillers == 3 ? "A - 2" : "A") +
+                           " records and the text's last " + (fillers == 3 ? "three are fillers" : "is a filler") +
+                           ", all 0");
+            fault_.notes.push_back(filler_note(image_.engine, image_.A, header_lines_[2]));
+        }
         return;
     }
     if (image_.engine != 2) return first_.put_word(static_cast<unsigned>(value));

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "database/byte_source.h"
+#include "database/fault_notes.h"
+#include "image/room_values.h"
 
 namespace {
 
@@ -158,6 +160,18 @@ private:
     void hand_on(const unsigned char* from, const unsigned char* to);
     void expected(const char* what, const Place& place);
     void fail(std::int64_t line, std::string message);
+    void warn(std::int64_t line, RoomValue kind, std::int64_t value, std::int64_t entry, int exit = 0);
+
+    // The notes of a fault: what it probably means, with what lies ahead
+    // of it read but not kept.
+    void note(std::int64_t line, std::string message);
+    void note_fault(const Place& place, Next found);
+    void note_count(char letter, const char* entry, const char* entries, std::int64_t held);
+    bool skip_number();
+    bool skip_text();
+    std::int64_t rooms_ahead();
+    std::int64_t texts_ahead();
+    std::int64_t items_ahead();
 
     BlockRow& open_block(TextBlock block, std::int64_t count);
     void mark_token(std::int64_t first_line);
@@ -190,6 +204,12 @@ private:
     // when they turn out to be room 0's exits), with their lines.
     std::vector<std::pair<std::int64_t, std::int64_t>> pending_;
     std::size_t pending_next_ = 0;
+    std::array<std::int64_t, kHeaderEntries> header_lines_{};
+    // The last number or text read: a text, in which block, and the line
+    // of its closing quote.
+    bool last_was_text_ = false;
+    TextBlock last_text_block_ = TextBlock::header;
+    std::int64_t last_text_line_ = 0;
     DatabaseText text_;
 };
 
@@ -223,6 +243,142 @@ void Reader::expected(const char* what, const Place& place)
         fail(end_line(), message + ", found the end of the file");
     else
         fail(line_, message);
+    note_fault(place, found);
+}
+
+// An exit (1 to 6) of room entry, or the location of item entry, in the
+// range of its field but of no game: the first kShownWarnings in words,
+// the rest counted.
+void Reader::warn(std::int64_t line, RoomValue kind, std::int64_t value, std::int64_t entry, int exit)
+{
+    if (value < 0 || value > kLargestByte || text_.R < 0 || in_the_game(kind, value, text_.R)) return;
+    if (text_.warning_count++ >= kShownWarnings) return;
+    const std::string beyond = std::to_string(value) + ", beyond the last room (" + std::to_string(text_.R) + ")";
+    if (kind == RoomValue::exit)
+        text_.warnings.push_back({line, TextBlock::rooms,
+                                  "exit " + std::to_string(exit) + " of room " + std::to_string(entry) +
+                                      " leads to room " + beyond});
+    else
+        text_.warnings.push_back({line, TextBlock::items, "item " + std::to_string(entry) + " lies in room " + beyond});
+}
+
+void Reader::note(std::int64_t line, std::string message)
+{
+    text_.fault.notes.push_back({line, std::move(message)});
+}
+
+void Reader::note_count(char letter, const char* entry, const char* entries, std::int64_t held)
+{
+    const int at = letter == 'I' ? 1 : letter == 'A' ? 2 : letter == 'W' ? 3 : letter == 'R' ? 4 : 10;
+    note(header_lines_[static_cast<std::size_t>(at)],
+         count_note({letter, text_.header[static_cast<std::size_t>(at)], header_lines_[static_cast<std::size_t>(at)],
+                     entry, entries, held}));
+}
+
+// The reading has stopped where it expected something else than it found:
+// a letter just after a text is the rest of that text, which a double quote
+// inside it ended; a number where a text belongs, or a text where a number
+// does, is where a block holds more or fewer entries than its count. What
+// the text holds is read on, as far as the block goes, and not kept.
+void Reader::note_fault(const Place& place, Next found)
+{
+    if (found == Next::other && last_was_text_) return note(last_text_line_, stray_quote_note(last_text_block_));
+    const bool location = place.field && std::strcmp(place.field, "its location") == 0;
+    switch (place.block) {
+    case TextBlock::vocabulary:
+        if (found == Next::number) {
+            const bool noun = std::strcmp(place.field, "the noun") == 0;
+            note(header_lines_[3], word_count_note(text_.W, header_lines_[3], 2 * place.entry + (noun ? 1 : 0)));
+        }
+        return;
+    case TextBlock::rooms:
+        if (place.field_number != 1 || found != Next::text) return;
+        if (place.entry > 0) return note_count('R', "room", "rooms", place.entry);
+        if (text_.W >= 0)
+            note(header_lines_[3], word_count_note(text_.W, header_lines_[3], 2 * (text_.W + 1) + texts_ahead()));
+        return;
+    case TextBlock::messages:
+        if (found != Next::number) return;
+        if (place.entry == 0) return note_count('R', "room", "rooms", text_.R + 1 + rooms_ahead());
+        // The last text read as a message is the first item's.
+        if (text_.I >= 0) note_count('M', "message", "messages", place.entry - 1);
+        return;
+    case TextBlock::items:
+        // The last message read was the first item's text, and this its
+        // location.
+        if (!location && place.entry == 0 && found == Next::number && text_.M >= 0)
+            return note_count('M', "message", "messages", text_.M);
+        if (!location) return;
+        // The first item's text was a message, and the texts up to the
+        // first number are messages but the last.
+        if (place.entry == 0 && found == Next::text)
+            return note_count('M', "message", "messages", text_.M + 1 + texts_ahead());
+        if (place.entry > 0 && found != Next::number) note_count('I', "item", "items", place.entry);
+        return;
+    case TextBlock::comments:
+        // The first comment read was an item's text, and the number its
+        // location.
+        if (found == Next::number && place.entry == 1)
+            return note_count('I', "item", "items", text_.I + 2 + items_ahead());
+        if (found == Next::end) note(header_lines_[2], comment_count_note(text_.A, header_lines_[2], place.entry));
+        return;
+    default: return;
+    }
+}
+
+bool Reader::skip_number()
+{
+    if (pending_next_ < pending_.size()) {
+        ++pending_next_;
+        return true;
+    }
+    std::int64_t value = 0;
+    bool in_range = false;
+    return next() == Next::number && read_number(value, in_range);
+}
+
+bool Reader::skip_text()
+{
+    if (next() != Next::text) return false;
+    take();
+    for (;;) {
+        if (p_ == end_ && !refill()) return false;
+        const void* quote = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
+        const unsigned char* stop = quote ? static_cast<const unsigned char*>(quote) : end_;
+        line_ += count_lines(p_, stop, eol_);
+        p_ = stop;
+        if (quote) break;
+    }
+    take();
+    return true;
+}
+
+// Rooms, six numbers and a text each, from here on.
+std::int64_t Reader::rooms_ahead()
+{
+    std::int64_t rooms = 0;
+    for (;; ++rooms) {
+        for (int exit = 0; exit < kExits; ++exit)
+            if (!skip_number()) return rooms;
+        if (!skip_text()) return rooms;
+    }
+}
+
+std::int64_t Reader::texts_ahead()
+{
+    std::int64_t texts = 0;
+    while (skip_text()) ++texts;
+    return texts;
+}
+
+// A location here, then items, a text and a number each: the items whose
+// location is ahead.
+std::int64_t Reader::items_ahead()
+{
+    if (!skip_number()) return 0;
+    std::int64_t items = 0;
+    while (skip_text() && skip_number()) ++items;
+    return items;
 }
 
 BlockRow& Reader::open_block(TextBlock block, std::int64_t count)
@@ -268,6 +424,7 @@ bool Reader::number(const Place& place, std::int64_t& value)
     if (pending_next_ < pending_.size()) {
         const auto [kept, line] = pending_[pending_next_++];
         value = kept;
+        last_was_text_ = false;
         BlockRow& row = text_.blocks.back();
         if (row.first_line == 0) row.first_line = line;
         row.last_line = line;
@@ -281,6 +438,7 @@ bool Reader::number(const Place& place, std::int64_t& value)
     const std::int64_t first_line = line_;
     if (!number_in_range(place, value, first_line)) return false;
     mark_token(first_line);
+    last_was_text_ = false;
     if (everything_) listener_->number(place.block, value, first_line);
     return true;
 }
@@ -373,6 +531,9 @@ bool Reader::text(const Place& place, TextHead* head)
         piece_cr_ = false;
         listener_->text_end(place.block, first_line);
     }
+    last_was_text_ = true;
+    last_text_block_ = place.block;
+    last_text_line_ = line_;
     take();
     mark_token(first_line);
     return true;
@@ -417,6 +578,7 @@ bool Reader::header()
     for (int entry = 0; entry < kHeaderEntries; ++entry) {
         if (!number({TextBlock::header, entry, kHeaderEntries}, text_.header[entry])) return false;
         ++text_.blocks.back().read;
+        header_lines_[static_cast<std::size_t>(entry)] = text_.blocks.back().last_line;
         // Entry 0 is no word of the image.
         if (entry > 0)
             check_range(text_.header[entry], kLargestWord, text_.blocks.back().last_line,
@@ -498,6 +660,7 @@ bool Reader::actions()
         row.entries = target(count) / kActionValues;
         expected("a number", {TextBlock::actions, count / kActionValues, row.entries, "value",
                               count % kActionValues + 1});
+        if (a >= 0 && text_.fault.notes.empty()) note(header_lines_[2], action_count_note(a, header_lines_[2], count));
         return false;
     }
     // The numbers up to the longest block read; the first beyond is the fault.
@@ -506,6 +669,7 @@ bool Reader::actions()
         fail(surplus_line, "expected a text in " + Place{TextBlock::vocabulary, 0, text_.W + 1, "the verb"}.text());
     else
         fail(surplus_line, "a number beyond the action block's " + std::to_string(most));
+    if (a >= 0) note(header_lines_[2], action_count_note(a, header_lines_[2], count));
     return false;
 }
 
@@ -530,6 +694,7 @@ bool Reader::rooms()
             if (!number({TextBlock::rooms, room, row.entries, "exit", exit + 1}, exits[exit])) return false;
             check_range(exits[exit], kLargestByte, row.last_line,
                         "exit " + std::to_string(exit + 1) + " of room " + std::to_string(room));
+            warn(row.last_line, RoomValue::exit, exits[exit], room, exit + 1);
         }
         if (!text({TextBlock::rooms, room, row.entries, "its description"}, listener_ ? &head : nullptr))
             return false;
@@ -559,6 +724,7 @@ bool Reader::items()
         std::int64_t location = 0;
         if (!number({TextBlock::items, item, row.entries, "its location"}, location)) return false;
         check_range(location, kLargestByte, row.last_line, "the location of item " + std::to_string(item));
+        warn(row.last_line, RoomValue::item_location, location, item);
         ++row.read;
         if (listener_) listener_->item(item, std::move(head), location);
     }
@@ -576,6 +742,7 @@ void Reader::trailing()
         bool in_range = false;
         if (found != Next::number || !read_number(value, in_range)) {
             fail(first_line, "expected a number or the end of the file after the comment block");
+            if (found == Next::text) note(header_lines_[1], more_texts_note(header_lines_[1], header_lines_[2]));
             return;
         }
         if (!in_range) {

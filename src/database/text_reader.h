@@ -41,9 +41,25 @@ struct TextHead {
     std::string head;
 };
 
+// What a fault probably means and what to do, at the line it concerns, as
+// a compiler's note follows its error.
+struct TextNote {
+    std::int64_t line = 0;
+    std::string message;  // "R, on line 5, is 4, for 5 rooms (0 to 4), but ..."
+};
+
 struct TextFault {
     std::int64_t line = 0;
     std::string message;  // "expected a number in the room block (room 3 of 12, exit 5)"
+    std::vector<TextNote> notes;
+};
+
+// A value that an image holds, but that makes it a game no engine would run
+// (image/room_values.h): an exit or an item location beyond the last room.
+struct TextWarning {
+    std::int64_t line = 0;
+    TextBlock block = TextBlock::rooms;
+    std::string message;  // "exit 1 of room 3 leads to room 7, beyond the last room (4)"
 };
 
 // A value that reads but lies outside the range of its field, as a
@@ -56,6 +72,7 @@ struct TextDamage {
 
 constexpr int kHeaderEntries = 12;
 constexpr int kShownTrailing = 8;  // numbers after the comment block shown
+constexpr int kShownWarnings = 100;  // warnings kept with their words; the rest counted
 
 struct DatabaseText {
     // Every line end read as CR LF: the first one is, within the first 4 KiB.
@@ -74,6 +91,8 @@ struct DatabaseText {
     std::vector<std::int64_t> trailing_values;  // the first kShownTrailing
     TextFault fault;     // message empty when the text reads whole
     TextDamage damage;   // the first value out of its range; message empty when none
+    std::vector<TextWarning> warnings;  // the first kShownWarnings, in file order
+    std::int64_t warning_count = 0;     // all of them
     std::int64_t lines = 0;  // the lines of the file
 
     // Every block read, whatever its values.

@@ -10,6 +10,7 @@
 #include "builder/whole_file.h"
 #include "database/byte_source.h"
 #include "gamebuild/command_line.h"
+#include "gamebuild/diagnostics.h"
 #include "gamebuild/report.h"
 #include "image/read_handle.h"
 #include "platform/os.h"
@@ -92,7 +93,11 @@ int Run::build()
         os::FileInfo info;
         if (os::describe(options_.base, info) && !info.regular) return refuse(options_.base, "not a regular file");
         const std::string reason = read_base(options_.base, base);
-        if (!reason.empty()) return refuse(options_.base, reason);
+        if (!reason.empty()) {
+            refuse(options_.base, reason);
+            err_.write(base_notes(invocation_, options_));
+            return 1;
+        }
     }
     os::FileInfo text_info;
     if (!os::describe(options_.text, text_info)) return refuse(options_.text, std::strerror(errno));
@@ -102,26 +107,32 @@ int Run::build()
         return refuse(options_.output, std::string("cannot create it: ") + std::strerror(errno));
     FileImageOutput output(file.file());
     ImageWriter writer(base, output, text_info.size);
+    std::int64_t warnings = 0;
     {
         // The text's handle goes before the base is read again for what
         // follows its tables, so that the two buffers are never held at once.
         ReadHandle text;
         if (!text.open(options_.text)) return refuse(options_.text, std::strerror(errno));
         TextSource source(text, writer);
-        const bool read = writer.end_text(read_database_text(source, &writer));
+        const DatabaseText read_text = read_database_text(source, &writer);
+        const bool read = writer.end_text(read_text);
         if (text.read_failed()) return refuse(options_.text, std::strerror(text.read_error()));
         if (!read) {
-            err_.write(options_.text + ":" + std::to_string(writer.fault().line) + ": " + writer.fault().message +
-                       "\n");
+            err_.write(warning_lines(options_.text, read_text, writer.fault().line));
+            err_.write(fault_lines(options_.text, writer.fault()));
+            if (!read_text.has_counts) err_.write(text_notes(invocation_, options_));
             return 1;
         }
+        err_.write(warning_lines(options_.text, read_text));
+        warnings = read_text.warning_count;
     }
     if (!writer.finish()) {
         if (!writer.base_problem().empty()) return refuse(options_.base, writer.base_problem());
         return refuse(options_.output, std::strerror(writer.write_error()));
     }
     if (!file.commit()) return refuse(options_.output, std::strerror(errno));
-    if (options_.verbose) out_.write(build_report(writer, base, options_.base, options_.output));
+    if (options_.verbose) out_.write(build_report(writer, base, options_.base, options_.output, warnings));
+    err_.write(warning_count_line(invocation_, options_.output, warnings));
     return 0;
 }
 

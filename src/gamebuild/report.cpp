@@ -23,7 +23,7 @@ std::string table_line(const char* table, std::int64_t offset, std::int64_t size
 }  // namespace
 
 std::string build_report(const ImageWriter& writer, const BaseImage& base, const std::string& base_name,
-                         const std::string& output)
+                         const std::string& output, std::int64_t warnings)
 {
     const GameImage& image = writer.image();
     std::string report = "engine " + number(base.engine) + " (" + base.engine_name + "), " +
@@ -35,9 +35,14 @@ std::string build_report(const ImageWriter& writer, const BaseImage& base, const
     report += table_line("before the data", 0, image.DATA_START);
     for (const BuiltTable& table : writer.tables()) report += table_line(table.table, table.start, table.size);
     report += output + ": " + number(writer.size()) + " bytes";
-    if (base_name.empty()) return report + "\n";
-    const std::int64_t change = writer.size() - base.size;
-    if (change == 0) return report + ", as many as the base\n";
-    return report + ", " + number(change > 0 ? change : -change) + (change > 0 ? " more" : " fewer") +
-           " than the base's " + number(base.size) + "\n";
+    if (!base_name.empty()) {
+        const std::int64_t change = writer.size() - base.size;
+        if (change == 0)
+            report += ", as many as the base";
+        else
+            report += ", " + number(change > 0 ? change : -change) + (change > 0 ? " more" : " fewer") +
+                      " than the base's " + number(base.size);
+    }
+    if (warnings > 0) report += "; " + number(warnings) + (warnings == 1 ? " warning" : " warnings");
+    return report + "\n";
 }

@@ -126,6 +126,45 @@ std::string damage_json(const DatabaseText& text)
            json_member("message", json_string(text.damage.message)) + "}";
 }
 
+// The values of a game that no engine would run (image/room_values.h), as
+// {"count", "listed"}: all of them counted, the first kShownWarnings listed
+// as {"line", "block", "message"}.
+std::string warnings_json(const DatabaseText& text)
+{
+    std::string listed;
+    for (const TextWarning& warning : text.warnings)
+        listed += (listed.empty() ? "" : ", ") +
+                  ("{" + json_member("line", warning.line) + ", " +
+                   json_member("block", json_string(block_name(warning.block))) + ", " +
+                   json_member("message", json_string(warning.message)) + "}");
+    return "{" + json_member("count", text.warning_count) + ", " + json_member("listed", "[" + listed + "]") + "}";
+}
+
+// The warnings line and one line for each listed, "FILE:LINE: message",
+// under it; nothing where there are none.
+void write_warnings(OutputSink& out, const DatabaseText& text, std::string_view file_name)
+{
+    if (text.warning_count == 0) return;
+    out.write("warnings    " + number(text.warning_count) + ", " +
+              (text.warning_count == 1 ? "a value" : "values") +
+              " of a game that no engine would run: an exit or an item beyond the last room\n");
+    for (const TextWarning& warning : text.warnings)
+        out.write("            " + line_text(std::string(file_name) + ":" + number(warning.line) + ": " +
+                                             warning.message) + "\n");
+    const std::int64_t more = text.warning_count - static_cast<std::int64_t>(text.warnings.size());
+    if (more > 0) out.write("            and " + number(more) + " more, not listed\n");
+}
+
+// What a fault probably means, as [{"line", "message"}].
+std::string notes_json(const TextFault& fault)
+{
+    std::string notes;
+    for (const TextNote& note : fault.notes)
+        notes += (notes.empty() ? "" : ", ") + ("{" + json_member("line", note.line) + ", " +
+                                                json_member("message", json_string(note.message)) + "}");
+    return "[" + notes + "]";
+}
+
 // The comment block read whole: what follows it is known.
 bool read_to_the_end(const DatabaseText& text)
 {
@@ -210,6 +249,7 @@ void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view 
         out.write("fault       " + line_text(fault_line(text, file_name)) + "\n");
     }
     if (!text.damage.message.empty()) out.write("damage      " + line_text(damage_line(text, file_name)) + "\n");
+    write_warnings(out, text, file_name);
     out.write(text.whole() ? "whole       yes\n" : "whole       no\n");
 }
 
@@ -254,8 +294,10 @@ void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_
         json += json_member("fault", "null");
     else
         json += json_member("fault", "{" + json_member("line", text.fault.line) + ", " +
-                                         json_member("message", json_string(text.fault.message)) + "}");
+                                         json_member("message", json_string(text.fault.message)) + ", " +
+                                         json_member("notes", notes_json(text.fault)) + "}");
     json += ",\n  " + json_member("damage", damage_json(text));
+    json += ",\n  " + json_member("warnings", warnings_json(text));
     json += ",\n  " + json_member("whole", text.whole() ? "true" : "false") + "\n}\n";
     out.write(json);
 }

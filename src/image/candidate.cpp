@@ -7,12 +7,12 @@
 #include "image/layout.h"
 #include "image/packed_action.h"
 #include "image/read_handle.h"
+#include "image/room_values.h"
 #include "image/table_map.h"
 #include "image/text_string.h"
 
 namespace {
 
-constexpr int kCarriedLocation = 255;
 constexpr std::int64_t kExitRecord = 6;
 
 std::string count_text(const char* letter, std::int64_t value)
@@ -60,7 +60,7 @@ std::string broken_exit(ReadHandle& handle, GameImage& image)
     for (std::int64_t room = 0; room <= image.R; ++room)
         for (int direction = 0; direction < kExitRecord; ++direction) {
             const int to = handle.read_byte();
-            if (to > image.R)
+            if (!in_the_game(RoomValue::exit, to, image.R))
                 return "room " + std::to_string(room) + " has an exit to room " + std::to_string(to) +
                        ", beyond R (" + std::to_string(image.R) + ")";
         }
@@ -83,7 +83,7 @@ std::string broken_location(ReadHandle& handle, const TableMap& map)
     handle.seek(locations->start);
     for (std::int64_t item = 0; item < locations->entries; ++item) {
         const int room = handle.read_byte();
-        if (room > map.image.R && room != kCarriedLocation)
+        if (!in_the_game(RoomValue::item_location, room, map.image.R))
             return "item " + std::to_string(item) + " lies in room " + std::to_string(room) + ", beyond R (" +
                    std::to_string(map.image.R) + ")";
     }
