@@ -35,13 +35,18 @@ public:
         std::size_t k = slot_of(cell);
         while (slots_[k].room >= 0) k = (k + 1) & (slots_.size() - 1);
         slots_[k] = {cell, room};
-        used_.push_back(k);
+        used_.push_back(static_cast<std::uint32_t>(k));
     }
 
     void clear()
     {
-        for (std::size_t k : used_) slots_[k].room = -1;
+        for (std::uint32_t k : used_) slots_[k].room = -1;
         used_.clear();
+    }
+
+    std::int64_t bytes() const
+    {
+        return static_cast<std::int64_t>(slots_.capacity() * sizeof(Slot) + used_.capacity() * sizeof(std::uint32_t));
     }
 
 private:
@@ -70,7 +75,7 @@ private:
     }
 
     std::vector<Slot> slots_;
-    std::vector<std::size_t> used_;
+    std::vector<std::uint32_t> used_;
 };
 
 // The cells around `centre` on its level, ring after ring, nearest first
@@ -104,14 +109,15 @@ struct Link {
 
 class Layout {
 public:
-    explicit Layout(const RoomModel& rooms, MapLayout& out) : rooms_(rooms), out_(out) {}
+    Layout(const RoomModel& rooms, MapLayout& out, std::int64_t bytes) : rooms_(rooms), out_(out), bytes_(bytes) {}
 
     void run()
     {
-        form_groups();
-        link_groups();
-        place_parts();
-        pack_parts();
+        if (!form_groups() || !link_groups() || !place_parts()) {
+            out_.over_bound = true;
+            return;
+        }
+        if (!pack_parts()) out_.over_bound = true;
     }
 
 private:
@@ -148,15 +154,27 @@ private:
         return false;
     }
 
-    void form_groups();
-    void link_groups();
-    void place_parts();
+    // Whether what the layout holds, and `more` besides, stays within its bytes.
+    bool within(std::int64_t more = 0) const
+    {
+        const auto held = [](const auto& list) {
+            return static_cast<std::int64_t>(list.capacity() * sizeof(list[0]));
+        };
+        return held(out_.cells) + held(group_) + held(members_) + held(begins_) + held(link_begin_) +
+                   held(links_) + held(part_) + table_.bytes() + more <=
+               bytes_;
+    }
+
+    bool form_groups();
+    bool link_groups();
+    bool place_parts();
     bool fits(int group, MapCell offset) const;
     void put_group(int group, MapCell offset);
-    void pack_parts();
+    bool pack_parts();
 
     const RoomModel& rooms_;
     MapLayout& out_;
+    const std::int64_t bytes_;
     CellTable table_;
     std::vector<int> group_;            // by room index
     std::vector<int> members_;          // room indexes, a group after another
@@ -174,10 +192,11 @@ private:
 // grid closes, an exit that breaks it is the likelier one. A room whose
 // cell another has taken waits until the walk has placed all it can, then
 // takes the nearest free cell.
-void Layout::form_groups()
+bool Layout::form_groups()
 {
     group_.assign(count(), -1);
     members_.reserve(count());
+    if (!within()) return false;
     std::deque<int> queue;
     std::deque<std::pair<int, int>> weak;  // a room and the exit not on a square
     std::deque<std::pair<int, MapCell>> waiting;
@@ -227,13 +246,15 @@ void Layout::form_groups()
             if (group_[static_cast<std::size_t>(room)] < 0)
                 place(room, nearest(want, -1, [&](MapCell cell) { return table_.free(cell); }));
         }
+        if (!within()) return false;
     }
     begins_.push_back(static_cast<std::uint32_t>(members_.size()));
+    return true;
 }
 
 // Each exit between two groups, kept at both of its rooms, in the order of
 // the rooms and their exits.
-void Layout::link_groups()
+bool Layout::link_groups()
 {
     link_begin_.assign(count() + 1, 0);
     const auto each = [&](auto use) {
@@ -248,6 +269,7 @@ void Layout::link_groups()
         ++link_begin_[static_cast<std::size_t>(to) + 1];
     });
     for (std::size_t k = 1; k <= count(); ++k) link_begin_[k] += link_begin_[k - 1];
+    if (!within(static_cast<std::int64_t>(link_begin_[count()] * sizeof(Link)))) return false;
     links_.resize(link_begin_[count()]);
     std::vector<std::uint32_t> next(link_begin_.begin(), link_begin_.end() - 1);
     each([&](std::size_t from, int d, int to) {
@@ -255,6 +277,7 @@ void Layout::link_groups()
         links_[next[from]++] = {to, delta};
         links_[next[static_cast<std::size_t>(to)]++] = {static_cast<int>(from), minus(MapCell{}, delta)};
     });
+    return true;
 }
 
 bool Layout::fits(int group, MapCell offset) const
@@ -276,7 +299,7 @@ void Layout::put_group(int group, MapCell offset)
 // The parts of the map: groups that exits join, each group where the first
 // exit that reaches it says, whole, or as near as it fits whole, or else
 // east of all that the part holds.
-void Layout::place_parts()
+bool Layout::place_parts()
 {
     const int groups = static_cast<int>(begins_.size()) - 1;
     part_.assign(static_cast<std::size_t>(groups), -1);
@@ -326,18 +349,21 @@ void Layout::place_parts()
             }
         }
         ++parts;
+        if (!within()) return false;
     }
+    return true;
 }
 
 // The parts in rows, in the order of their lowest rooms, a cell apart, no
 // row wider than the widest part or than the side of a square that would
 // hold them all.
-void Layout::pack_parts()
+bool Layout::pack_parts()
 {
     const std::size_t parts = part_.empty() ? 0 : static_cast<std::size_t>(*std::max_element(part_.begin(), part_.end())) + 1;
     struct Box {
         int west = 0, east = -1, south = 0, north = -1;
     };
+    if (!within(static_cast<std::int64_t>(parts * sizeof(Box) + parts / 8))) return false;
     std::vector<Box> boxes(parts);
     std::vector<bool> seen(parts, false);
     for (std::size_t room = 0; room < count(); ++room) {
@@ -389,6 +415,7 @@ void Layout::pack_parts()
         out_.lowest = std::min(out_.lowest, cell.level);
         out_.highest = std::max(out_.highest, cell.level);
     }
+    return true;
 }
 
 }  // namespace
@@ -407,18 +434,12 @@ std::int64_t MapLayout::index(int room) const
     return drawn + (found - undrawn.begin());
 }
 
-std::int64_t layout_bytes(const RoomModel& rooms)
-{
-    constexpr std::int64_t kRoomBytes = 48;
-    return kRoomBytes * (rooms.drawn() + static_cast<std::int64_t>(rooms.undrawn.size()));
-}
-
-MapLayout lay_out_map(const RoomModel& rooms)
+MapLayout lay_out_map(const RoomModel& rooms, std::int64_t bytes)
 {
     MapLayout layout;
     layout.drawn = rooms.drawn();
     layout.undrawn.assign(rooms.undrawn.begin(), rooms.undrawn.end());
     layout.cells.resize(static_cast<std::size_t>(layout.drawn) + layout.undrawn.size());
-    Layout(rooms, layout).run();
+    Layout(rooms, layout, bytes).run();
     return layout;
 }
