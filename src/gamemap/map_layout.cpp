@@ -1,9 +1,11 @@
 #include "gamemap/map_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <queue>
 
 #include "gamemap/room_model.h"
 
@@ -165,6 +167,7 @@ private:
                bytes_;
     }
 
+    std::pair<int, MapCell> vote(int room) const;
     bool form_groups();
     bool link_groups();
     bool place_parts();
@@ -186,19 +189,52 @@ private:
     std::vector<int> part_;             // by group
 };
 
+// Where the placed rooms that exits both ways join to `room` would have it,
+// the cell most of them agree on, and how strongly: one for each of them,
+// one more where the exit closes a square of such exits. In a game on a
+// grid they all agree.
+std::pair<int, MapCell> Layout::vote(int room) const
+{
+    std::array<std::pair<int, MapCell>, kDirections> cells{};
+    std::size_t found = 0;
+    for (int d = 0; d < kDirections; ++d) {
+        const int other = both_ways(static_cast<std::size_t>(room), d);
+        if (other < 0 || group_[static_cast<std::size_t>(other)] < 0) continue;
+        const MapCell cell = step(out_.cells[static_cast<std::size_t>(other)], d ^ 1);
+        const int weight = 1 + on_a_square(static_cast<std::size_t>(room), d, other);
+        std::size_t k = 0;
+        while (k < found && cells[k].second != cell) ++k;
+        if (k == found) cells[found++] = {0, cell};
+        cells[k].first += weight;
+    }
+    std::pair<int, MapCell> best = cells[0];
+    for (std::size_t k = 1; k < found; ++k)
+        if (cells[k].first > best.first) best = cells[k];
+    return best;
+}
+
 // The groups that exits agreeing both ways bind, each laid out from its
-// lowest room: a walk that puts each room one step from the room it was
-// reached from. The exits on a square of such exits go first: where the
-// grid closes, an exit that breaks it is the likelier one. A room whose
-// cell another has taken waits until the walk has placed all it can, then
-// takes the nearest free cell.
+// lowest room: a walk that puts each room where the rooms placed before it
+// agree it stands, one cell from each. The rooms that more of them agree on
+// go first, so that where the grid closes, an exit that breaks it is
+// outvoted. A room whose cell another has taken waits until the walk has
+// placed all it can, then takes the nearest free cell.
 bool Layout::form_groups()
 {
     group_.assign(count(), -1);
     members_.reserve(count());
     if (!within()) return false;
-    std::deque<int> queue;
-    std::deque<std::pair<int, int>> weak;  // a room and the exit not on a square
+    struct Next {
+        int score;
+        std::uint32_t order;  // among equals the latest first: the walk goes on from where it is
+        int room;
+        bool operator<(const Next& other) const
+        {
+            return score != other.score ? score < other.score : order < other.order;
+        }
+    };
+    std::priority_queue<Next> next;
+    std::uint32_t order = 0;
     std::deque<std::pair<int, MapCell>> waiting;
     for (std::size_t start = 0; start < count(); ++start) {
         if (group_[start] >= 0) continue;
@@ -210,35 +246,23 @@ bool Layout::form_groups()
             group_[static_cast<std::size_t>(room)] = group;
             table_.put(cell, room);
             members_.push_back(room);
-            queue.push_back(room);
+            for (int d = 0; d < kDirections; ++d) {
+                const int to = both_ways(static_cast<std::size_t>(room), d);
+                if (to >= 0 && group_[static_cast<std::size_t>(to)] < 0) next.push({vote(to).first, order++, to});
+            }
         };
         place(static_cast<int>(start), MapCell{});
-        const auto follow = [&](int from, int d, int to) {
-            const MapCell want = step(out_.cells[static_cast<std::size_t>(from)], d);
-            if (table_.free(want))
-                place(to, want);
-            else
-                waiting.emplace_back(to, want);
-        };
         for (;;) {
-            while (!queue.empty()) {
-                const int from = queue.front();
-                queue.pop_front();
-                for (int d = 0; d < kDirections; ++d) {
-                    const int to = both_ways(static_cast<std::size_t>(from), d);
-                    if (to < 0 || group_[static_cast<std::size_t>(to)] >= 0) continue;
-                    if (on_a_square(static_cast<std::size_t>(from), d, to))
-                        follow(from, d, to);
-                    else
-                        weak.emplace_back(from, d);
-                }
-            }
-            if (!weak.empty()) {
-                const auto [from, d] = weak.front();
-                weak.pop_front();
-                const int to = both_ways(static_cast<std::size_t>(from), d);
-                if (group_[static_cast<std::size_t>(to)] < 0) follow(from, d, to);
-                continue;
+            while (!next.empty()) {
+                const Next top = next.top();
+                next.pop();
+                if (group_[static_cast<std::size_t>(top.room)] >= 0) continue;
+                const auto [score, cell] = vote(top.room);
+                if (score > top.score) continue;  // a later entry has the room's present score
+                if (table_.free(cell))
+                    place(top.room, cell);
+                else
+                    waiting.emplace_back(top.room, cell);
             }
             if (waiting.empty()) break;
             const auto [room, want] = waiting.front();

@@ -47,8 +47,9 @@ struct MapLayout {
 // The rules, in their order of weight:
 // - exits that agree both ways (n from A to B and s from B back to A) bind
 //   their rooms into groups, each laid out by a walk from its lowest room
-//   that puts every room one step from the room it was reached from, where
-//   that cell is free, or else on the nearest free cell;
+//   that puts every room where most of the rooms placed and joined to it
+//   would have it, one step from each, where that cell is free, or else on
+//   the nearest free cell;
 // - each group then keeps its shape: a one-way exit, or one that goes
 //   back by another direction, only says where a group stands beside the
 //   groups already placed, if it fits there whole, or else as near as it
