@@ -46,6 +46,14 @@ public:
         used_.clear();
     }
 
+    // What putting `more` cells in would allocate besides what it holds.
+    std::int64_t growth(std::size_t more) const
+    {
+        std::size_t size = std::max<std::size_t>(slots_.size(), 16);
+        while ((used_.size() + more) * 2 > size) size *= 2;
+        return size == slots_.size() ? 0 : static_cast<std::int64_t>(size * sizeof(Slot) + used_.capacity() * sizeof(std::uint32_t));
+    }
+
     std::int64_t bytes() const
     {
         return static_cast<std::int64_t>(slots_.capacity() * sizeof(Slot) + used_.capacity() * sizeof(std::uint32_t));
@@ -80,26 +88,42 @@ private:
     std::vector<std::uint32_t> used_;
 };
 
-// The cells around `centre` on its level, ring after ring, nearest first
-// within a ring; `take` says whether to stop there.
-template <typename Take>
-MapCell nearest(MapCell centre, int rings, Take take)
+// How far a room or a group is looked for a free place around the cell it
+// wants before it goes east of all that is placed: far enough for a maze
+// to stay together, near enough that a thousand rooms all wanting one cell
+// cost little each.
+constexpr int kNear = 4;
+
+// The cells around a centre on its level, to kNear cells each way, nearest
+// first, the centre left out.
+const std::vector<MapCell>& around()
 {
-    for (int r = 1; rings < 0 || r <= rings; ++r) {
-        std::vector<MapCell> ring;
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy)
-                if (std::max(std::abs(dx), std::abs(dy)) == r) ring.push_back({centre.x + dx, centre.y + dy, centre.level});
-        std::stable_sort(ring.begin(), ring.end(), [&](const MapCell& a, const MapCell& b) {
-            const auto d = [&](const MapCell& c) {
-                return (c.x - centre.x) * (c.x - centre.x) + (c.y - centre.y) * (c.y - centre.y);
-            };
-            return d(a) < d(b);
+    static const std::vector<MapCell> cells = [] {
+        std::vector<MapCell> all;
+        for (int dx = -kNear; dx <= kNear; ++dx)
+            for (int dy = -kNear; dy <= kNear; ++dy)
+                if (dx != 0 || dy != 0) all.push_back({dx, dy, 0});
+        std::stable_sort(all.begin(), all.end(), [](const MapCell& a, const MapCell& b) {
+            return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
         });
-        for (const MapCell& cell : ring)
-            if (take(cell)) return cell;
+        return all;
+    }();
+    return cells;
+}
+
+// The nearest cell around `centre` that `take` takes, if any.
+template <typename Take>
+bool nearest(MapCell centre, int rings, MapCell& found, Take take)
+{
+    for (const MapCell& by : around()) {
+        if (std::max(std::abs(by.x), std::abs(by.y)) > rings) continue;
+        const MapCell cell = plus(centre, by);
+        if (take(cell)) {
+            found = cell;
+            return true;
+        }
     }
-    return centre;
+    return false;
 }
 
 // An exit that joins two groups: from one of its rooms to the other, and
@@ -178,6 +202,7 @@ private:
     const RoomModel& rooms_;
     MapLayout& out_;
     const std::int64_t bytes_;
+    bool over_ = false;  // a step would pass bytes_: the layout stops
     CellTable table_;
     std::vector<int> group_;            // by room index
     std::vector<int> members_;          // room indexes, a group after another
@@ -218,7 +243,8 @@ std::pair<int, MapCell> Layout::vote(int room) const
 // agree it stands, one cell from each. The rooms that more of them agree on
 // go first, so that where the grid closes, an exit that breaks it is
 // outvoted. A room whose cell another has taken waits until the walk has
-// placed all it can, then takes the nearest free cell.
+// placed all it can, then takes the nearest free cell, or one east of the
+// group.
 bool Layout::form_groups()
 {
     group_.assign(count(), -1);
@@ -241,8 +267,15 @@ bool Layout::form_groups()
         const int group = static_cast<int>(begins_.size());
         begins_.push_back(static_cast<std::uint32_t>(members_.size()));
         table_.clear();
+        int east = 0;  // the group's easternmost cell
         const auto place = [&](int room, MapCell cell) {
+            // The queue's vector may double as it grows.
+            if (!within(table_.growth(1) + static_cast<std::int64_t>(2 * (next.size() + 6) * sizeof(Next)))) {
+                over_ = true;
+                return;
+            }
             out_.cells[static_cast<std::size_t>(room)] = cell;
+            east = std::max(east, cell.x);
             group_[static_cast<std::size_t>(room)] = group;
             table_.put(cell, room);
             members_.push_back(room);
@@ -252,8 +285,8 @@ bool Layout::form_groups()
             }
         };
         place(static_cast<int>(start), MapCell{});
-        for (;;) {
-            while (!next.empty()) {
+        while (!over_) {
+            while (!over_ && !next.empty()) {
                 const Next top = next.top();
                 next.pop();
                 if (group_[static_cast<std::size_t>(top.room)] >= 0) continue;
@@ -267,10 +300,13 @@ bool Layout::form_groups()
             if (waiting.empty()) break;
             const auto [room, want] = waiting.front();
             waiting.pop_front();
-            if (group_[static_cast<std::size_t>(room)] < 0)
-                place(room, nearest(want, -1, [&](MapCell cell) { return table_.free(cell); }));
+            if (group_[static_cast<std::size_t>(room)] >= 0) continue;
+            MapCell near;
+            if (!nearest(want, kNear, near, [&](MapCell cell) { return table_.free(cell); }))
+                near = {east + 2, want.y, want.level};
+            place(room, near);
         }
-        if (!within()) return false;
+        if (over_ || !within()) return false;
     }
     begins_.push_back(static_cast<std::uint32_t>(members_.size()));
     return true;
@@ -334,6 +370,11 @@ bool Layout::place_parts()
         table_.clear();
         int east = 0;  // the part's easternmost cell
         const auto place = [&](int group, MapCell offset) {
+            const std::size_t size = begins_[static_cast<std::size_t>(group) + 1] - begins_[static_cast<std::size_t>(group)];
+            if (over_ || !within(table_.growth(size) + static_cast<std::int64_t>(2 * (queue.size() + 1) * sizeof(int)))) {
+                over_ = true;
+                return;
+            }
             part_[static_cast<std::size_t>(group)] = parts;
             put_group(group, offset);
             for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k)
@@ -341,7 +382,7 @@ bool Layout::place_parts()
             queue.push_back(group);
         };
         place(first, MapCell{});
-        while (!queue.empty()) {
+        while (!over_ && !queue.empty()) {
             const int group = queue.front();
             queue.pop_front();
             for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k) {
@@ -357,11 +398,8 @@ bool Layout::place_parts()
                         continue;
                     }
                     const bool single = begins_[static_cast<std::size_t>(other) + 1] - begins_[static_cast<std::size_t>(other)] == 1;
-                    bool found = false;
-                    const MapCell near = nearest(want, single ? -1 : 3, [&](MapCell offset) {
-                        return found = fits(other, offset);
-                    });
-                    if (found) {
+                    MapCell near;
+                    if (nearest(want, single ? kNear : 2, near, [&](MapCell offset) { return fits(other, offset); })) {
                         place(other, near);
                         continue;
                     }
@@ -373,7 +411,7 @@ bool Layout::place_parts()
             }
         }
         ++parts;
-        if (!within()) return false;
+        if (over_ || !within()) return false;
     }
     return true;
 }
