@@ -3,7 +3,8 @@
 // its rows follow one another as the conversion reads them, each state
 // agrees with the row's start, end and the file's size, the JSON parses and
 // says what the map says, the room graph is well-formed DOT, the rooms as
-// JSON are the rooms the graph draws, the summary says what the map says,
+// JSON are the rooms the graph draws, the map's JSON is the rooms' with a
+// cell of its own for each room, the summary says what the map says,
 // and no output grows beyond what the file can hold. An input that is no
 // game image but begins with a number line is a database text, mapped in
 // the same forms and checked alike. An image that converts whole, and whose
@@ -160,6 +161,32 @@ void check_room_json(const std::string& text, const std::string& dot)
     if (listed != drawn) invariant_broken("the JSON's rooms are not the graph's", text.substr(0, 400));
 }
 
+// The map of the same file: its JSON is the rooms' with each room's place,
+// no two rooms on one cell, and its DOT pins every room the graph draws.
+void check_map(const std::string& path, const Run& rooms)
+{
+    const Run map = run({"gamemap", "-mj", path});
+    const Run dot = run({"gamemap", "-m", path});
+    if (map.status != rooms.status || map.err != rooms.err || dot.status != rooms.status || dot.err != rooms.err)
+        invariant_broken("status or message of the map", map.err);
+    auto json = nlohmann::json::parse(map.out, nullptr, false);
+    if (json.is_discarded()) invariant_broken("map JSON that does not parse", map.out.substr(0, 400));
+    std::vector<std::vector<int>> cells;
+    std::size_t pinned = 0;
+    if (json["rooms"].is_array())
+        for (auto& room : json["rooms"]) {
+            cells.push_back(room["at"].get<std::vector<int>>());
+            room.erase("at");
+            if (dot.out.find("\n  r" + std::to_string(room["room"].get<int>()) + " [label=") != std::string::npos) ++pinned;
+        }
+    if (json != nlohmann::json::parse(rooms.out, nullptr, false))
+        invariant_broken("the map's rooms are not the rooms'", map.out.substr(0, 400));
+    if (pinned != cells.size()) invariant_broken("a room the map does not draw", dot.out.substr(0, 400));
+    std::sort(cells.begin(), cells.end());
+    if (std::adjacent_find(cells.begin(), cells.end()) != cells.end())
+        invariant_broken("two rooms on one cell", map.out.substr(0, 400));
+}
+
 // A summary of the image named twice: two objects that say what the map says.
 void check_summary(const std::string& text, const TableMap& map)
 {
@@ -206,6 +233,7 @@ void check_text(const std::string& path, std::size_t size)
     if (graph.out.size() > bound || rooms.out.size() > bound + 6 * size) invariant_broken("rooms beyond their bound");
     check_dot(graph.out);
     check_room_json(rooms.out, graph.out);
+    check_map(path, rooms);
     const auto line = nlohmann::json::parse(summary.out, nullptr, false);
     if (line.is_discarded() || line[0]["kind"] != "database text" || line[0]["state"] != (whole ? "whole" : "damaged"))
         invariant_broken("the summary of a text", summary.out);
@@ -396,6 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_json(json.out, map);
     check_dot(graph.out);
     check_room_json(rooms.out, graph.out);
+    check_map(image, rooms);
     check_summary(summary.out, map);
     if (run({"gamemap", "-r", image}).out != graph.out) invariant_broken("a graph that changes");
     if (map.whole()) check_round_trip(data, size, map, graph, rooms);

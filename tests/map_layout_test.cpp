@@ -102,8 +102,8 @@ struct NoiseCase {
 // told from the grid's own; where loops close it is the one left out.
 const NoiseCase kNoiseCases[] = {
     {"one-way exits anywhere", 20, 60, {8, 6, 2}, 20, 0, 1.0},
-    {"exits both ways that break a grid of many loops", 20, 100, {6, 6, 3}, 5, 5, 0.99},
-    {"both kinds over a sparse walk", 20, 60, {10, 10, 2}, 10, 3, 0.93},
+    {"exits both ways that break a grid of many loops", 20, 100, {6, 6, 3}, 5, 5, 0.997},
+    {"both kinds over a sparse walk", 20, 60, {10, 10, 2}, 10, 3, 0.95},
 };
 
 TEST(MapLayout, ExitsThatBreakTheGridLeaveItsOwnExitsInPlace)

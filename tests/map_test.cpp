@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -185,8 +186,8 @@ TEST(Map, ItsJsonIsTheRoomJsonWithEachRoomsPlace)
 }
 
 // In a maze, every exit the room graph draws is on the map: a line between
-// its rooms, or, up or down, the mark on the room it leaves; and neato
-// draws it all.
+// its rooms, or, up or down to the room right above or below, the mark on
+// the room it leaves; and neato draws it all.
 TEST(Map, DrawsEveryExitOfAMaze)
 {
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -200,8 +201,9 @@ TEST(Map, DrawsEveryExitOfAMaze)
         const std::regex line("  r(\\d+) -> r(\\d+) ");
         for (auto it = std::sregex_iterator(map.begin(), map.end(), line); it != std::sregex_iterator(); ++it)
             lines.insert({std::stoi((*it)[1]), std::stoi((*it)[2])});
-        const nlohmann::json json =
-            nlohmann::json::parse(run_gamemap({"gamemap", "-r", "-j", "maze"}, dir).out);
+        const nlohmann::json json = nlohmann::json::parse(run_gamemap({"gamemap", "-m", "-j", "maze"}, dir).out);
+        std::map<int, std::vector<int>> cell;
+        for (const auto& room : json["rooms"]) cell[room["room"].get<int>()] = room["at"].get<std::vector<int>>();
         for (const auto& room : json["rooms"]) {
             const int from = room["room"];
             const std::string node = "  r" + std::to_string(from) + " [label=\"";
@@ -212,9 +214,14 @@ TEST(Map, DrawsEveryExitOfAMaze)
                 const int to = exit["room"];
                 const std::string d = exit["direction"];
                 const bool line_drawn = lines.count({from, to}) || lines.count({to, from});
-                const bool marked = (d == "u" && label.find("\\nup: " + std::to_string(to)) != std::string::npos) ||
-                                    (d == "d" && label.find("\\ndown: " + std::to_string(to)) != std::string::npos);
-                EXPECT_TRUE(line_drawn || marked) << from << " " << d << " " << to;
+                const int level = d == "u" ? 1 : d == "d" ? -1 : 0;
+                const std::vector<int> above = {cell[from][0], cell[from][1], cell[from][2] + level};
+                if (level != 0 && cell[to] == above)
+                    EXPECT_NE(label.find(std::string(level > 0 ? "\\nup: " : "\\ndown: ") + std::to_string(to)),
+                              std::string::npos)
+                        << from << " " << d << " " << to;
+                else
+                    EXPECT_TRUE(line_drawn) << from << " " << d << " " << to;
             }
         }
         EXPECT_EQ(neato_warnings(dir), "");

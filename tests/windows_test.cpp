@@ -384,7 +384,7 @@ TEST(TextMode, TheExampleIsItsLinuxTextWithCrLf)
 TEST(TextMode, TheMapAndTheGraphEndTheirLinesWithCrLf)
 {
     ScratchDir dir;
-    for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"-j"}, {"-r"}}) {
+    for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"-j"}, {"-r"}, {"-m"}, {"-mj"}}) {
         std::vector<std::string> argv = {"gamemap"};
         argv.insert(argv.end(), form.begin(), form.end());
         argv.push_back(kExample);

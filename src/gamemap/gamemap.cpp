@@ -45,7 +45,7 @@ public:
 
 private:
     bool output_is_an_image();
-    bool within_bound(const RoomModel& rooms) const;
+    MapLayout layout(const RoomModel& rooms) const;
     void map_image(const std::string& name);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
@@ -136,12 +136,12 @@ int MapRun::run()
     return status_;
 }
 
-// The map lays the rooms out besides: they and their places within the
-// bound together.
-bool MapRun::within_bound(const RoomModel& rooms) const
+// The map's places of the rooms, none for the other forms: the rooms held
+// and what laying them out takes within the bound together.
+MapLayout MapRun::layout(const RoomModel& rooms) const
 {
     const bool map = options_.form == MapForm::map_dot || options_.form == MapForm::map_json;
-    return !map || rooms.held + layout_bytes(rooms) <= kHeldBound;
+    return map ? lay_out_map(rooms, kHeldBound - rooms.held) : MapLayout{};
 }
 
 // Never write into an image that is to be mapped, under any name, whether
@@ -280,11 +280,10 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
     case MapForm::map_dot:
     case MapForm::map_json: {
         const RoomModel rooms = read_rooms(handle, map);
-        if (rooms.over_bound || !within_bound(rooms)) return cannot_map(name, too_many_to_draw(name));
+        if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
+        const MapLayout layout = this->layout(rooms);
+        if (layout.over_bound) return cannot_map(name, too_many_to_draw(name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
-        const MapLayout layout = options_.form == MapForm::map_dot || options_.form == MapForm::map_json
-                                     ? lay_out_map(rooms)
-                                     : MapLayout{};
         if (options_.form == MapForm::room_graph) {
             write_room_graph(out, rooms, map, engines_, name);
         } else if (options_.form == MapForm::map_dot) {
@@ -307,7 +306,10 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
     RoomModel rooms;
     const DatabaseText text = read_text(handle, rooms_form ? &rooms : nullptr);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
-    if (rooms.over_bound || (rooms_form && !within_bound(rooms))) return cannot_map(name, too_many_to_draw(name));
+    if (rooms.over_bound) return cannot_map(name, too_many_to_draw(name));
+    // Laid out before the output is made: a map past the bound writes nothing.
+    const MapLayout layout = rooms_form ? this->layout(rooms) : MapLayout{};
+    if (layout.over_bound) return cannot_map(name, too_many_to_draw(name));
     OutputSink* out = output();
     if (!out) return;
     if (options_.summary) {
@@ -337,9 +339,6 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
         if (!text.read_whole()) note(fault_line(text, name));
         if (!text.damage.message.empty()) note(damage_line(text, name));
         if (!rooms.nothing_to_draw.empty()) note(name + ": nothing to draw: " + rooms.nothing_to_draw);
-        const MapLayout layout = options_.form == MapForm::map_dot || options_.form == MapForm::map_json
-                                     ? lay_out_map(rooms)
-                                     : MapLayout{};
         if (options_.form == MapForm::room_graph) {
             write_text_room_graph(*out, rooms, name);
         } else if (options_.form == MapForm::map_dot) {

@@ -1,9 +1,11 @@
 #include "gamemap/map_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <queue>
 
 #include "gamemap/room_model.h"
 
@@ -35,13 +37,26 @@ public:
         std::size_t k = slot_of(cell);
         while (slots_[k].room >= 0) k = (k + 1) & (slots_.size() - 1);
         slots_[k] = {cell, room};
-        used_.push_back(k);
+        used_.push_back(static_cast<std::uint32_t>(k));
     }
 
     void clear()
     {
-        for (std::size_t k : used_) slots_[k].room = -1;
+        for (std::uint32_t k : used_) slots_[k].room = -1;
         used_.clear();
+    }
+
+    // What putting `more` cells in would allocate besides what it holds.
+    std::int64_t growth(std::size_t more) const
+    {
+        std::size_t size = std::max<std::size_t>(slots_.size(), 16);
+        while ((used_.size() + more) * 2 > size) size *= 2;
+        return size == slots_.size() ? 0 : static_cast<std::int64_t>(size * sizeof(Slot) + used_.capacity() * sizeof(std::uint32_t));
+    }
+
+    std::int64_t bytes() const
+    {
+        return static_cast<std::int64_t>(slots_.capacity() * sizeof(Slot) + used_.capacity() * sizeof(std::uint32_t));
     }
 
 private:
@@ -70,29 +85,45 @@ private:
     }
 
     std::vector<Slot> slots_;
-    std::vector<std::size_t> used_;
+    std::vector<std::uint32_t> used_;
 };
 
-// The cells around `centre` on its level, ring after ring, nearest first
-// within a ring; `take` says whether to stop there.
-template <typename Take>
-MapCell nearest(MapCell centre, int rings, Take take)
+// How far a room or a group is looked for a free place around the cell it
+// wants before it goes east of all that is placed: far enough for a maze
+// to stay together, near enough that a thousand rooms all wanting one cell
+// cost little each.
+constexpr int kNear = 4;
+
+// The cells around a centre on its level, to kNear cells each way, nearest
+// first, the centre left out.
+const std::vector<MapCell>& around()
 {
-    for (int r = 1; rings < 0 || r <= rings; ++r) {
-        std::vector<MapCell> ring;
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy)
-                if (std::max(std::abs(dx), std::abs(dy)) == r) ring.push_back({centre.x + dx, centre.y + dy, centre.level});
-        std::stable_sort(ring.begin(), ring.end(), [&](const MapCell& a, const MapCell& b) {
-            const auto d = [&](const MapCell& c) {
-                return (c.x - centre.x) * (c.x - centre.x) + (c.y - centre.y) * (c.y - centre.y);
-            };
-            return d(a) < d(b);
+    static const std::vector<MapCell> cells = [] {
+        std::vector<MapCell> all;
+        for (int dx = -kNear; dx <= kNear; ++dx)
+            for (int dy = -kNear; dy <= kNear; ++dy)
+                if (dx != 0 || dy != 0) all.push_back({dx, dy, 0});
+        std::stable_sort(all.begin(), all.end(), [](const MapCell& a, const MapCell& b) {
+            return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
         });
-        for (const MapCell& cell : ring)
-            if (take(cell)) return cell;
+        return all;
+    }();
+    return cells;
+}
+
+// The nearest cell around `centre` that `take` takes, if any.
+template <typename Take>
+bool nearest(MapCell centre, int rings, MapCell& found, Take take)
+{
+    for (const MapCell& by : around()) {
+        if (std::max(std::abs(by.x), std::abs(by.y)) > rings) continue;
+        const MapCell cell = plus(centre, by);
+        if (take(cell)) {
+            found = cell;
+            return true;
+        }
     }
-    return centre;
+    return false;
 }
 
 // An exit that joins two groups: from one of its rooms to the other, and
@@ -104,14 +135,15 @@ struct Link {
 
 class Layout {
 public:
-    explicit Layout(const RoomModel& rooms, MapLayout& out) : rooms_(rooms), out_(out) {}
+    Layout(const RoomModel& rooms, MapLayout& out, std::int64_t bytes) : rooms_(rooms), out_(out), bytes_(bytes) {}
 
     void run()
     {
-        form_groups();
-        link_groups();
-        place_parts();
-        pack_parts();
+        if (!form_groups() || !link_groups() || !place_parts()) {
+            out_.over_bound = true;
+            return;
+        }
+        if (!pack_parts()) out_.over_bound = true;
     }
 
 private:
@@ -148,15 +180,29 @@ private:
         return false;
     }
 
-    void form_groups();
-    void link_groups();
-    void place_parts();
+    // Whether what the layout holds, and `more` besides, stays within its bytes.
+    bool within(std::int64_t more = 0) const
+    {
+        const auto held = [](const auto& list) {
+            return static_cast<std::int64_t>(list.capacity() * sizeof(list[0]));
+        };
+        return held(out_.cells) + held(group_) + held(members_) + held(begins_) + held(link_begin_) +
+                   held(links_) + held(part_) + table_.bytes() + more <=
+               bytes_;
+    }
+
+    std::pair<int, MapCell> vote(int room) const;
+    bool form_groups();
+    bool link_groups();
+    bool place_parts();
     bool fits(int group, MapCell offset) const;
     void put_group(int group, MapCell offset);
-    void pack_parts();
+    bool pack_parts();
 
     const RoomModel& rooms_;
     MapLayout& out_;
+    const std::int64_t bytes_;
+    bool over_ = false;  // a step would pass bytes_: the layout stops
     CellTable table_;
     std::vector<int> group_;            // by room index
     std::vector<int> members_;          // room indexes, a group after another
@@ -168,72 +214,107 @@ private:
     std::vector<int> part_;             // by group
 };
 
+// Where the placed rooms that exits both ways join to `room` would have it,
+// the cell most of them agree on, and how strongly: one for each of them,
+// one more where the exit closes a square of such exits. In a game on a
+// grid they all agree.
+std::pair<int, MapCell> Layout::vote(int room) const
+{
+    std::array<std::pair<int, MapCell>, kDirections> cells{};
+    std::size_t found = 0;
+    for (int d = 0; d < kDirections; ++d) {
+        const int other = both_ways(static_cast<std::size_t>(room), d);
+        if (other < 0 || group_[static_cast<std::size_t>(other)] < 0) continue;
+        const MapCell cell = step(out_.cells[static_cast<std::size_t>(other)], d ^ 1);
+        const int weight = 1 + on_a_square(static_cast<std::size_t>(room), d, other);
+        std::size_t k = 0;
+        while (k < found && cells[k].second != cell) ++k;
+        if (k == found) cells[found++] = {0, cell};
+        cells[k].first += weight;
+    }
+    std::pair<int, MapCell> best = cells[0];
+    for (std::size_t k = 1; k < found; ++k)
+        if (cells[k].first > best.first) best = cells[k];
+    return best;
+}
+
 // The groups that exits agreeing both ways bind, each laid out from its
-// lowest room: a walk that puts each room one step from the room it was
-// reached from. The exits on a square of such exits go first: where the
-// grid closes, an exit that breaks it is the likelier one. A room whose
-// cell another has taken waits until the walk has placed all it can, then
-// takes the nearest free cell.
-void Layout::form_groups()
+// lowest room: a walk that puts each room where the rooms placed before it
+// agree it stands, one cell from each. The rooms that more of them agree on
+// go first, so that where the grid closes, an exit that breaks it is
+// outvoted. A room whose cell another has taken waits until the walk has
+// placed all it can, then takes the nearest free cell, or one east of the
+// group.
+bool Layout::form_groups()
 {
     group_.assign(count(), -1);
     members_.reserve(count());
-    std::deque<int> queue;
-    std::deque<std::pair<int, int>> weak;  // a room and the exit not on a square
+    if (!within()) return false;
+    struct Next {
+        int score;
+        std::uint32_t order;  // among equals the latest first: the walk goes on from where it is
+        int room;
+        bool operator<(const Next& other) const
+        {
+            return score != other.score ? score < other.score : order < other.order;
+        }
+    };
+    std::priority_queue<Next> next;
+    std::uint32_t order = 0;
     std::deque<std::pair<int, MapCell>> waiting;
     for (std::size_t start = 0; start < count(); ++start) {
         if (group_[start] >= 0) continue;
         const int group = static_cast<int>(begins_.size());
         begins_.push_back(static_cast<std::uint32_t>(members_.size()));
         table_.clear();
+        int east = 0;  // the group's easternmost cell
         const auto place = [&](int room, MapCell cell) {
+            // The queue's vector may double as it grows.
+            if (!within(table_.growth(1) + static_cast<std::int64_t>(2 * (next.size() + 6) * sizeof(Next)))) {
+                over_ = true;
+                return;
+            }
             out_.cells[static_cast<std::size_t>(room)] = cell;
+            east = std::max(east, cell.x);
             group_[static_cast<std::size_t>(room)] = group;
             table_.put(cell, room);
             members_.push_back(room);
-            queue.push_back(room);
+            for (int d = 0; d < kDirections; ++d) {
+                const int to = both_ways(static_cast<std::size_t>(room), d);
+                if (to >= 0 && group_[static_cast<std::size_t>(to)] < 0) next.push({vote(to).first, order++, to});
+            }
         };
         place(static_cast<int>(start), MapCell{});
-        const auto follow = [&](int from, int d, int to) {
-            const MapCell want = step(out_.cells[static_cast<std::size_t>(from)], d);
-            if (table_.free(want))
-                place(to, want);
-            else
-                waiting.emplace_back(to, want);
-        };
-        for (;;) {
-            while (!queue.empty()) {
-                const int from = queue.front();
-                queue.pop_front();
-                for (int d = 0; d < kDirections; ++d) {
-                    const int to = both_ways(static_cast<std::size_t>(from), d);
-                    if (to < 0 || group_[static_cast<std::size_t>(to)] >= 0) continue;
-                    if (on_a_square(static_cast<std::size_t>(from), d, to))
-                        follow(from, d, to);
-                    else
-                        weak.emplace_back(from, d);
-                }
-            }
-            if (!weak.empty()) {
-                const auto [from, d] = weak.front();
-                weak.pop_front();
-                const int to = both_ways(static_cast<std::size_t>(from), d);
-                if (group_[static_cast<std::size_t>(to)] < 0) follow(from, d, to);
-                continue;
+        while (!over_) {
+            while (!over_ && !next.empty()) {
+                const Next top = next.top();
+                next.pop();
+                if (group_[static_cast<std::size_t>(top.room)] >= 0) continue;
+                const auto [score, cell] = vote(top.room);
+                if (score > top.score) continue;  // a later entry has the room's present score
+                if (table_.free(cell))
+                    place(top.room, cell);
+                else
+                    waiting.emplace_back(top.room, cell);
             }
             if (waiting.empty()) break;
             const auto [room, want] = waiting.front();
             waiting.pop_front();
-            if (group_[static_cast<std::size_t>(room)] < 0)
-                place(room, nearest(want, -1, [&](MapCell cell) { return table_.free(cell); }));
+            if (group_[static_cast<std::size_t>(room)] >= 0) continue;
+            MapCell near;
+            if (!nearest(want, kNear, near, [&](MapCell cell) { return table_.free(cell); }))
+                near = {east + 2, want.y, want.level};
+            place(room, near);
         }
+        if (over_ || !within()) return false;
     }
     begins_.push_back(static_cast<std::uint32_t>(members_.size()));
+    return true;
 }
 
 // Each exit between two groups, kept at both of its rooms, in the order of
 // the rooms and their exits.
-void Layout::link_groups()
+bool Layout::link_groups()
 {
     link_begin_.assign(count() + 1, 0);
     const auto each = [&](auto use) {
@@ -248,6 +329,7 @@ void Layout::link_groups()
         ++link_begin_[static_cast<std::size_t>(to) + 1];
     });
     for (std::size_t k = 1; k <= count(); ++k) link_begin_[k] += link_begin_[k - 1];
+    if (!within(static_cast<std::int64_t>(link_begin_[count()] * sizeof(Link)))) return false;
     links_.resize(link_begin_[count()]);
     std::vector<std::uint32_t> next(link_begin_.begin(), link_begin_.end() - 1);
     each([&](std::size_t from, int d, int to) {
@@ -255,6 +337,7 @@ void Layout::link_groups()
         links_[next[from]++] = {to, delta};
         links_[next[static_cast<std::size_t>(to)]++] = {static_cast<int>(from), minus(MapCell{}, delta)};
     });
+    return true;
 }
 
 bool Layout::fits(int group, MapCell offset) const
@@ -276,7 +359,7 @@ void Layout::put_group(int group, MapCell offset)
 // The parts of the map: groups that exits join, each group where the first
 // exit that reaches it says, whole, or as near as it fits whole, or else
 // east of all that the part holds.
-void Layout::place_parts()
+bool Layout::place_parts()
 {
     const int groups = static_cast<int>(begins_.size()) - 1;
     part_.assign(static_cast<std::size_t>(groups), -1);
@@ -287,6 +370,11 @@ void Layout::place_parts()
         table_.clear();
         int east = 0;  // the part's easternmost cell
         const auto place = [&](int group, MapCell offset) {
+            const std::size_t size = begins_[static_cast<std::size_t>(group) + 1] - begins_[static_cast<std::size_t>(group)];
+            if (over_ || !within(table_.growth(size) + static_cast<std::int64_t>(2 * (queue.size() + 1) * sizeof(int)))) {
+                over_ = true;
+                return;
+            }
             part_[static_cast<std::size_t>(group)] = parts;
             put_group(group, offset);
             for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k)
@@ -294,7 +382,7 @@ void Layout::place_parts()
             queue.push_back(group);
         };
         place(first, MapCell{});
-        while (!queue.empty()) {
+        while (!over_ && !queue.empty()) {
             const int group = queue.front();
             queue.pop_front();
             for (std::size_t k = begins_[static_cast<std::size_t>(group)]; k < begins_[static_cast<std::size_t>(group) + 1]; ++k) {
@@ -310,11 +398,8 @@ void Layout::place_parts()
                         continue;
                     }
                     const bool single = begins_[static_cast<std::size_t>(other) + 1] - begins_[static_cast<std::size_t>(other)] == 1;
-                    bool found = false;
-                    const MapCell near = nearest(want, single ? -1 : 3, [&](MapCell offset) {
-                        return found = fits(other, offset);
-                    });
-                    if (found) {
+                    MapCell near;
+                    if (nearest(want, single ? kNear : 2, near, [&](MapCell offset) { return fits(other, offset); })) {
                         place(other, near);
                         continue;
                     }
@@ -326,18 +411,21 @@ void Layout::place_parts()
             }
         }
         ++parts;
+        if (over_ || !within()) return false;
     }
+    return true;
 }
 
 // The parts in rows, in the order of their lowest rooms, a cell apart, no
 // row wider than the widest part or than the side of a square that would
 // hold them all.
-void Layout::pack_parts()
+bool Layout::pack_parts()
 {
     const std::size_t parts = part_.empty() ? 0 : static_cast<std::size_t>(*std::max_element(part_.begin(), part_.end())) + 1;
     struct Box {
         int west = 0, east = -1, south = 0, north = -1;
     };
+    if (!within(static_cast<std::int64_t>(parts * sizeof(Box) + parts / 8))) return false;
     std::vector<Box> boxes(parts);
     std::vector<bool> seen(parts, false);
     for (std::size_t room = 0; room < count(); ++room) {
@@ -389,6 +477,7 @@ void Layout::pack_parts()
         out_.lowest = std::min(out_.lowest, cell.level);
         out_.highest = std::max(out_.highest, cell.level);
     }
+    return true;
 }
 
 }  // namespace
@@ -407,18 +496,12 @@ std::int64_t MapLayout::index(int room) const
     return drawn + (found - undrawn.begin());
 }
 
-std::int64_t layout_bytes(const RoomModel& rooms)
-{
-    constexpr std::int64_t kRoomBytes = 48;
-    return kRoomBytes * (rooms.drawn() + static_cast<std::int64_t>(rooms.undrawn.size()));
-}
-
-MapLayout lay_out_map(const RoomModel& rooms)
+MapLayout lay_out_map(const RoomModel& rooms, std::int64_t bytes)
 {
     MapLayout layout;
     layout.drawn = rooms.drawn();
     layout.undrawn.assign(rooms.undrawn.begin(), rooms.undrawn.end());
     layout.cells.resize(static_cast<std::size_t>(layout.drawn) + layout.undrawn.size());
-    Layout(rooms, layout).run();
+    Layout(rooms, layout, bytes).run();
     return layout;
 }

@@ -35,22 +35,21 @@ struct MapLayout {
     int height = 0;
     int lowest = 0;
     int highest = 0;
+    // Laying the rooms out would have taken more than the bytes it was
+    // given: the cells are not decided.
+    bool over_bound = false;
 
     // The index in cells of a room the model draws or names; -1 for none.
     std::int64_t index(int room) const;
     const MapCell& at(int room) const { return cells[static_cast<std::size_t>(index(room))]; }
 };
 
-// What laying out the model's rooms takes at most, as allocated: a room's
-// place, its group and its part, and what finding them takes. The map
-// counts it with the rooms held against kHeldBound.
-std::int64_t layout_bytes(const RoomModel& rooms);
-
 // The rules, in their order of weight:
 // - exits that agree both ways (n from A to B and s from B back to A) bind
 //   their rooms into groups, each laid out by a walk from its lowest room
-//   that puts every room one step from the room it was reached from, where
-//   that cell is free, or else on the nearest free cell;
+//   that puts every room where most of the rooms placed and joined to it
+//   would have it, one step from each, where that cell is free, or else on
+//   the nearest free cell;
 // - each group then keeps its shape: a one-way exit, or one that goes
 //   back by another direction, only says where a group stands beside the
 //   groups already placed, if it fits there whole, or else as near as it
@@ -59,5 +58,6 @@ std::int64_t layout_bytes(const RoomModel& rooms);
 //   lowest room; parts stand apart, a cell between them, in rows, in the
 //   order of their lowest rooms.
 // No two rooms share a cell and level. The part of room 1 has room 1 on
-// level 0, and each part's lowest room is on level 0.
-MapLayout lay_out_map(const RoomModel& rooms);
+// level 0, and each part's lowest room is on level 0. What the layout
+// allocates is counted as it goes, and it stops once that passes `bytes`.
+MapLayout lay_out_map(const RoomModel& rooms, std::int64_t bytes);
