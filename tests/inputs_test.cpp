@@ -272,6 +272,58 @@ TEST(Inputs, ANameSwappedBetweenTwoGamesConvertsOneOfThem)
     EXPECT_EQ(mixed, 0);
 }
 
+// gameconv IMAGE OUT under strace, the output's last opening held back on
+// its way into the system (strace's delay) while the test makes the name
+// OUT stand for another file, renamed over it: the file that gameconv
+// empties and writes is then the file it has asked, whatever the name
+// stands for. Only the calls that name OUT are traced; a first run counts
+// its openings, and the second holds back the last of them.
+struct OutputSwap {
+    const char* shows;
+    const char* swapped_in;  // the file renamed over OUT: a hard link to it, or a symbolic link
+    bool symbolic;
+    std::string says;
+};
+
+const OutputSwap kOutputSwaps[] = {
+    {"the output swapped for a hard link to the input", "in.gam", false,
+     "gameconv: outfile is the input file; aborting\n"},
+    {"the output swapped for a symbolic link to the input", "in.gam", true,
+     "gameconv: outfile is the input file; aborting\n"},
+    {"the output swapped for another game image", "other.gam", false,
+     "gameconv: outfile holds a game image; aborting\n"},
+};
+
+TEST(Inputs, AnOutputSwappedWhileItIsOpenedIsCheckedAsOpened)
+{
+    for (const OutputSwap& c : kOutputSwaps) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("in.gam", worked_image());
+        dir.write("other.gam", worked_image());
+        dir.write("out", "an earlier text\n");
+        const std::string trace = "strace -f -qq -P out -e trace=openat,open,creat ";
+        const RunResult counted = sh(trace + "-o count gameconv in.gam out", dir);
+        ASSERT_EQ(counted.status, 0) << counted.out << counted.err;
+        ASSERT_EQ(dir.read("out"), samples::worked_example_text);
+        const std::string count = dir.read("count");
+        const std::string openings = std::to_string(std::count(count.begin(), count.end(), '\n'));
+        dir.write("out", "an earlier text\n");
+        // The held opening shows in the trace as a line begun, at its entry.
+        const std::string link = std::string(c.symbolic ? "ln -s " : "ln ") + c.swapped_in + " new";
+        const RunResult run =
+            sh(trace + "-o held -e inject=openat:delay_enter=2000000:when=" + openings +
+                   " gameconv in.gam out & "
+                   "for k in $(seq 1000); do [ \"$(grep -c . held 2>/dev/null)\" -ge " + openings +
+                   " ] && break; sleep 0.01; done; " + link + " && mv -f new out; wait $!; echo \"status $?\"",
+               dir);
+        EXPECT_EQ(run.out, c.says + "status 1\n") << run.err;
+        EXPECT_EQ(dir.read("in.gam"), worked_image());
+        EXPECT_EQ(dir.read("other.gam"), worked_image());
+        EXPECT_NE(dir.read("held").find("(DELAYED)"), std::string::npos) << dir.read("held");
+    }
+}
+
 // gamemap --extract with standard output a pipe that the test does not
 // read until the program waits on it: by then it has written some of the
 // images, and the name of the file it scans is made to stand for another
