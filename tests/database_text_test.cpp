@@ -427,6 +427,15 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
         const std::string line = summary.out.substr(0, summary.out.find('\n'));
         EXPECT_NE(line.find(c.summary_kind), std::string::npos) << c.shows << "\n" << line;
     }
+    // A text cut inside its first line is named as a text at its line.
+    dir.write("file", " 0 1 2");
+    const RunResult cut = run_gamemap({"gamemap", "file"}, dir);
+    EXPECT_NE(cut.out.find("kind        database text, LF line ends\n"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("fault       file:1: expected a number in the header block (entry 3 of 12), found the end "
+                           "of the file\n"),
+              std::string::npos)
+        << cut.out;
+    EXPECT_EQ(cut.status, 1);
 }
 
 TEST(DatabaseText, SummariesMixImagesAndTexts)

@@ -709,6 +709,32 @@ TEST(At, MapsTheImageAtTheOffsetAsTheImageAlone)
     EXPECT_EQ(json::parse(run({"-sj", "--at", "27", "c.bin"}))[0], line);
 }
 
+// An image whose engine code (the bytes before its header) begins with a
+// line of numbers, as a database text does, but whose header block does not
+// read whole: an image to every form, as the scan finds it, alone or inside
+// a larger file, and taken out by --extract.
+TEST(At, AnImageThatBeginsWithANumberLineIsAnImageToEveryForm)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::string image = "7\n" + dir.read("game").substr(2);
+    dir.write("seven.gam", image);
+    dir.write("c.bin", random_bytes(27, 4) + image);
+    const RunResult alone = run_gamemap({"gamemap", "seven.gam"}, dir);
+    const RunResult inside = run_gamemap({"gamemap", "--at", "27", "c.bin"}, dir);
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_EQ(alone.out.substr(alone.out.find('\n')), inside.out.substr(inside.out.find('\n')));
+    EXPECT_EQ(run_gamemap({"gamemap", "--scan", "seven.gam"}, dir).out.substr(0, 46),
+              "0  0x0  engine 0 (Velmoran)  6142 bytes  whole");
+    const RunResult summary = run_gamemap({"gamemap", "-s", "seven.gam"}, dir);
+    EXPECT_EQ(summary.out.substr(0, 43), "seven.gam  6142  0 (Velmoran)     whole    ") << summary.out;
+    const RunResult taken = run_gamemap({"gamemap", "--extract", "out", "c.bin"}, dir);
+    ASSERT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(dir.read("out/c@27.gam"), image);
+    EXPECT_EQ(run_gamemap({"gamemap", "-s", "out/c@27.gam"}, dir).status, 0);
+    EXPECT_EQ(run_gameconv({"gameconv", "seven.gam"}, dir).out, run_gameconv({"gameconv", "game"}, dir).out);
+}
+
 // At offset 0 every form prints what it prints without --at.
 TEST(At, OffsetZeroPrintsWhatTheFileAlonePrints)
 {

@@ -318,8 +318,8 @@ TEST(Inputs, AnOutputSwappedWhileItIsOpenedIsCheckedAsOpened)
                    " ] && break; sleep 0.01; done; " + link + " && mv -f new out; wait $!; echo \"status $?\"",
                dir);
         EXPECT_EQ(run.out, c.says + "status 1\n") << run.err;
-        EXPECT_EQ(dir.read("in.gam"), worked_image());
-        EXPECT_EQ(dir.read("other.gam"), worked_image());
+        EXPECT_TRUE(dir.read("in.gam") == worked_image()) << "the input written over";
+        EXPECT_TRUE(dir.read("other.gam") == worked_image()) << "the other image written over";
         EXPECT_NE(dir.read("held").find("(DELAYED)"), std::string::npos) << dir.read("held");
     }
 }
