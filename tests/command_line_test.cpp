@@ -238,7 +238,9 @@ const StandardOutputCase kStandardOutputCases[] = {
     {"appended to a cut image", {"in"}, "cut", "gameconv: outfile holds a game image; aborting\n", 1, "", false},
     {"appended to an image whose engine code begins with a number line", {"in"}, "seven",
      "gameconv: outfile holds a game image; aborting\n", 1, "", false},
-    {"appended to notes that say NORTH where an engine keeps its marker", {"in"}, "notes", "", 0, kConverted},
+    // Its own lines end in LF alone, which the Windows suite would hold
+    // against text mode.
+    {"appended to notes that say NORTH where an engine keeps its marker", {"in"}, "notes", "", 0, kConverted, false},
     {"appended to another game image, with an output file", {"-v", "in", "out"}, "game", kHoldsImage, 1, "",
      false},
     {"the usage asked for, appended to a game image", {"-h"}, "game", kHoldsImage, 1, "", false},

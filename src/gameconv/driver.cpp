@@ -97,7 +97,7 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
             refusal = "%s: outfile is the input file; aborting\n";
         else if (output_kind(file, table) == FileKind::game_image)
             refusal = "%s: outfile holds a game image; aborting\n";
-        else if (described && output.regular && !os::empty_file(file))
+        else if (described && output.regular && output.size > 0 && !os::empty_file(file))
             refusal = "%s: Cannot open outfile; aborting\n";
         if (refusal) {
             os::close(file);

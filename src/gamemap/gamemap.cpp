@@ -424,7 +424,8 @@ OutputSink* MapRun::output()
                 refusal = options_.output + " is the image itself; not writing over it";
             else
                 refusal = refusal_of(output_kind(file, engines_));
-            if (refusal.empty() && opened.regular && !empty_output(file))
+            // A file of no bytes (one made now) has nothing to empty.
+            if (refusal.empty() && opened.regular && opened.size > 0 && !empty_output(file))
                 refusal = "cannot open " + options_.output + ": " + error_text(errno);
             if (refusal.empty())
                 file_ = std::make_unique<OutputSink>(file, true);
