@@ -318,7 +318,11 @@ TEST(Inputs, AnOutputSwappedWhileItIsOpenedIsCheckedAsOpened)
         dir.write("in.gam", worked_image());
         dir.write("other.gam", worked_image());
         dir.write("out", "an earlier text\n");
-        const std::string trace = "strace -f -qq -P out -e trace=openat,open,creat ";
+        // LeakSanitizer stops the program it checks with ptrace, which a
+        // traced program cannot be: the sanitizer build's runs here check
+        // all else.
+        const std::string trace = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
+                                  "strace -f -qq -P out -e trace=openat,open,creat ";
         const RunResult counted = sh(trace + "-o count " + c.command, dir);
         ASSERT_EQ(counted.status, 0) << counted.out << counted.err;
         ASSERT_NE(dir.read("out"), "an earlier text\n");
