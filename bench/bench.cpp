@@ -27,7 +27,8 @@
 //   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
 //     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
-//     of a scan of a 50 KB file.
+//     of a scan of a 50 KB file; and its peak memory on 32 and on 128 MiB of
+//     nothing but markers (8 and 32 with --quick), beside cat's.
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
 // --scan-only measures the scan alone, --rooms-only the room forms and the
@@ -319,6 +320,41 @@ long images_found(const std::string& scan_output)
     return std::strtol(last.c_str(), nullptr, 10);
 }
 
+// The scan's memory where every four bytes are a marker, each giving a
+// start for every engine: its peak on a small and a large such file, beside
+// cat's on the same files, and large over small. A scan holds the same
+// whatever the file's size, so the ratio stays near 1.
+void bench_scan_of_markers(const std::string& gamemap, const std::string& work, bool quick)
+{
+    const std::uint64_t sizes[] = {quick ? (8ull << 20) : (32ull << 20), quick ? (32ull << 20) : (128ull << 20)};
+    Sample scans[2], cats[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string markers = work + "/markers.bin";
+        std::fflush(stdout);
+        in_child([&] {
+            std::ofstream out(markers, std::ios::binary);
+            const std::string block = [] {
+                std::string b;
+                for (int n = 0; n < 16384; ++n) b += "NORT";
+                return b;
+            }();
+            for (std::uint64_t written = 0; written < sizes[k]; written += block.size()) out << block;
+        });
+        warm(markers);
+        // No game among them: status 1.
+        scans[k] = run_once({gamemap, "--scan", markers}, "", "/dev/null", 1);
+        cats[k] = run_once({"cat", markers}, "", "/dev/null");
+        std::filesystem::remove(markers);
+    }
+    std::printf("\nscan of files of nothing but markers (\"NORT\" over and over), peak resident memory:\n");
+    for (int k = 0; k < 2; ++k)
+        std::printf("  %.0f MiB: gamemap --scan %ld KiB in %.1fs, cat %ld KiB\n",
+                    static_cast<double>(sizes[k]) / 1048576.0, scans[k].peak_kb, scans[k].seconds, cats[k].peak_kb);
+    std::printf("  %.0f MiB over %.0f MiB: %.2fx\n", static_cast<double>(sizes[1]) / 1048576.0,
+                static_cast<double>(sizes[0]) / 1048576.0,
+                static_cast<double>(scans[1].peak_kb) / static_cast<double>(scans[0].peak_kb));
+}
+
 // The scan: images inside a large file of random bytes, against the tools
 // that read the same file once.
 void bench_scan(const std::string& gamemap, const std::string& work, bool quick, int runs)
@@ -351,6 +387,7 @@ void bench_scan(const std::string& gamemap, const std::string& work, bool quick,
     std::filesystem::remove(small_file);
     std::filesystem::remove(listing);
     std::filesystem::remove(work + "/grep.txt");
+    bench_scan_of_markers(gamemap, work, quick);
 }
 
 // A database text of one room and then `items` empty items, or of one room

@@ -39,9 +39,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "database/text_start.h"
 #include "gameconv/driver.h"
 #include "image/engines.h"
+#include "image/file_kind.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "memory_file.h"
@@ -220,12 +220,17 @@ std::string progress_lines(const TableMap& map, const EngineTable& engines, Reac
 
 // An output file that holds the image (a copy of it) is a game image, and
 // the run leaves it byte for byte: refused once the input's engine is known,
-// else ended before the output is opened. A copy that begins as a database
-// text holds no image, and may be written over.
+// else ended before the output is opened. A copy that the one rule of text
+// or game image takes for no image (a database text, notes that hold a
+// marker) may be written over.
 void check_image_not_written_over(const std::uint8_t* data, std::size_t size, const TableMap& map,
                                   const std::string& message, int status)
 {
-    if (map.engine() >= 0 && begins_as_database_text(data, std::min<std::size_t>(size, 65536))) return;
+    EngineTable engines;
+    setupengines(engines);
+    ReadHandle copy;
+    if (!copy.open(g_image->path())) invariant_broken("cannot open the memory file", "");
+    if (map.engine() >= 0 && file_kind(copy, engines) != FileKind::game_image) return;
     g_output->assign(data, size);
     Capture out, err;
     const int refused = run({"gameconv", g_image->path(), g_output->path()}, out, err);

@@ -29,6 +29,7 @@
 #include "gameconv/driver.h"
 #include "gamemap/gamemap.h"
 #include "image/engines.h"
+#include "image/file_kind.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
 #include "memory_file.h"
@@ -337,9 +338,13 @@ std::int64_t check_scan(const std::string& image, const std::uint8_t* data, std:
         if (extent <= 0 || offset + extent > static_cast<std::int64_t>(size)) invariant_broken("scan extent", entry.dump());
         g_extracted->assign(data + offset, static_cast<std::size_t>(extent));
         const Run alone = run({"gamemap", "-s", g_extracted->path()});
-        // Taken out, an image whose first line holds numbers alone is a
-        // database text to gamemap, as every such file is.
-        if (begins_as_database_text(data + offset, std::min<std::size_t>(static_cast<std::size_t>(extent), 65536))) {
+        // Taken out, an image is a database text to gamemap only where the
+        // one rule says so: its header block reads whole.
+        EngineTable engines;
+        setupengines(engines);
+        ReadHandle taken_out;
+        if (!taken_out.open(g_extracted->path())) invariant_broken("cannot open the memory file");
+        if (file_kind(taken_out, engines) == FileKind::database_text) {
             if (alone.out.find("  database text  ") == std::string::npos)
                 invariant_broken("an image found that begins as a text, not read as one", entry.dump() + alone.out);
         } else if (alone.status != 0) {
@@ -393,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadHandle handle;
     if (!handle.open(image)) invariant_broken("cannot open the memory file");
     const TableMap map = map_tables(handle, engines);
-    if (begins_as_database_text(data, std::min<std::size_t>(size, 65536))) {
+    if (file_kind(handle, engines) == FileKind::database_text) {
         check_text(image, size);
         return 0;
     }

@@ -46,12 +46,12 @@ build() {  # build DIR CMAKE-OPTIONS...
   local dir=$1
   shift
   # Read handles of 4 KiB blocks, and the scan in blocks of 256 bytes on
-  # three threads of two turns each, a turn classing three candidates at
-  # most: inputs of a few KiB cross blocks, turns and rounds, and leave
-  # candidates to the calling thread.
+  # three threads of two turns each, a turn keeping five markers and
+  # classing three candidates at most: inputs of a few KiB cross blocks,
+  # turns and rounds, and leave markers and candidates to the calling thread.
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
     -DGAMECONV_TESTS=OFF -DGAMECONV_READ_BLOCK=4096 -DGAMECONV_SCAN_BLOCK=256 -DGAMECONV_SCAN_THREADS=3 \
-    -DGAMECONV_SCAN_TURNS=2 -DGAMECONV_SCAN_CLASSED=3 "$@" >/dev/null
+    -DGAMECONV_SCAN_TURNS=2 -DGAMECONV_SCAN_CLASSED=3 -DGAMECONV_SCAN_MARKERS=5 "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild
   # The coverage build links no program but the targets: without the
   # sanitizers' runtime nothing else defines the fuzzer's hooks.

@@ -42,10 +42,16 @@ struct ParseCase {
 // Ostrabane image as "ostrabane", an earlier output as "keep" and a longer
 // one as "long", and database texts that hold "NORT" where engine 0 keeps
 // its marker, as "text" and (saved with a UTF-8 mark and CR line ends) as
-// "saved"; "nothere" exists nowhere.
+// "saved", the example with its engine code begun by a number line as
+// "seven", and notes that say "NORTH" where engine 0 keeps its marker as
+// "notes"; "nothere" exists nowhere.
 const std::string kConverted = samples::worked_example_text;
 const std::string kHeaderOnly = samples::header_only_text();
 const std::string kKept = "an earlier conversion\n";
+// The first bytes of an image whose engine code begins with a number line,
+// and a file of notes that says "NORTH" where engine 0 keeps its marker.
+const std::string kSevenLead = "7\n";
+const std::string kNotes = "Notes on the lighthouse.\n" + std::string(386, '-') + "\nNORTH of the bay\n";
 const std::string kUpToEngine = "Opening files...\nChecking version of file...\nEngine: Velmoran\n";
 
 const ParseCase kParseCases[] = {
@@ -85,7 +91,11 @@ const ParseCase kParseCases[] = {
     {"a cut image is a game image too", {"in", "cut"}, "gameconv: outfile holds a game image; aborting\n", 1},
     {"an Ostrabane image is a game image too", {"in", "ostrabane"},
      "gameconv: outfile holds a game image; aborting\n", 1},
+    {"an image whose engine code begins with a number line is a game image too", {"in", "seven"},
+     "gameconv: outfile holds a game image; aborting\n", 1},
     {"a file without a marker is no game image", {"in", "unknown"}, "", 0, {{"unknown", kConverted}}},
+    {"nor is a file of notes that says NORTH where an engine keeps its marker", {"in", "notes"}, "", 0,
+     {{"notes", kConverted}}},
     {"a database text is no game image, whatever it holds where an engine keeps its marker", {"in", "text"}, "",
      0, {{"text", kConverted}}},
     {"nor is one saved with a byte order mark and CR line ends", {"in", "saved"}, "", 0,
@@ -176,6 +186,9 @@ TEST_P(ParseTest, EndsAsGiven)
     dir.write("cut", cut);
     const std::string ostrabane = image::build_image(samples::one_of_each(4));
     dir.write("ostrabane", ostrabane);
+    const std::string seven = kSevenLead + game.substr(kSevenLead.size());
+    dir.write("seven", seven);
+    dir.write("notes", kNotes);
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));
     std::filesystem::create_symlink("in", dir.file("symlink"));
 
@@ -196,6 +209,7 @@ TEST_P(ParseTest, EndsAsGiven)
     EXPECT_EQ(dir.read("game"), game);
     EXPECT_EQ(dir.read("cut"), cut);
     EXPECT_EQ(dir.read("ostrabane"), ostrabane);
+    EXPECT_EQ(dir.read("seven"), seven);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ParseTest, ::testing::ValuesIn(kParseCases),
@@ -228,6 +242,11 @@ const StandardOutputCase kStandardOutputCases[] = {
     {"appended to another game image", {"in"}, "game", "gameconv: outfile holds a game image; aborting\n", 1, "",
      false},
     {"appended to a cut image", {"in"}, "cut", "gameconv: outfile holds a game image; aborting\n", 1, "", false},
+    {"appended to an image whose engine code begins with a number line", {"in"}, "seven",
+     "gameconv: outfile holds a game image; aborting\n", 1, "", false},
+    // Its own lines end in LF alone, which the Windows suite would hold
+    // against text mode.
+    {"appended to notes that say NORTH where an engine keeps its marker", {"in"}, "notes", "", 0, kConverted, false},
     {"appended to another game image, with an output file", {"-v", "in", "out"}, "game", kHoldsImage, 1, "",
      false},
     {"the usage asked for, appended to a game image", {"-h"}, "game", kHoldsImage, 1, "", false},
@@ -256,6 +275,8 @@ TEST_P(StandardOutputTest, NeverWritesIntoTheInput)
     dir.write("in", game);
     dir.write("game", game);
     dir.write("cut", game.substr(0, 416));
+    dir.write("seven", kSevenLead + game.substr(kSevenLead.size()));
+    dir.write("notes", kNotes);
     // No line end, which the Windows programs would write as CR LF.
     dir.write("keep", "an earlier text");
     std::filesystem::create_hard_link(dir.file("in"), dir.file("link"));

@@ -474,8 +474,10 @@ TEST(DatabaseText, TheMapOfAWholeTextShowsItsTrailingNumbers)
         << map.out;
 }
 
-// A text by its first line first, then a game image by its marker; anything
-// else is no game image, as before.
+// A text by its header block first, then a game image by its marker (where
+// the bytes up to the end of its header are no text alone), then a text by
+// its first line or its header block cut short; anything else is no game
+// image.
 TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
 {
     ScratchDir dir;
@@ -489,10 +491,20 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
         {"a text whose first line has a sign and tabs", "\t+0\t\r\n", "database text    damaged"},
         // Read as a text, whatever its marker: a text's room texts may put
         // one where an engine looks.
-        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "database text    damaged"},
+        {"a text whose header block reads whole, with a marker in its actions",
+         std::string(samples::worked_example_text).substr(0, 51) + std::string(360, '\x01') + "\nNORT\n",
+         "database text    damaged"},
+        // The engine's code before the header may begin with a number line.
+        {"an image whose first bytes are a number line", " 7 \n" + image.substr(4), "0 (Velmoran)     whole"},
+        {"an image whose first bytes are a number line and more", " 7 \n 8 \n 9\t-1\n" + image.substr(14),
+         "0 (Velmoran)     whole"},
+        {"a file of text alone that says NORTH where an engine keeps its marker",
+         " 7 \n" + std::string(408, 'x') + "NORTH\n", "database text    damaged"},
         {"a first line that is no number", "0 x\n" + std::string(samples::worked_example_text),
          "none             not a game image"},
-        {"a number with no line end", "17", "none             not a game image"},
+        {"a number with no line end: a text cut inside its header block", "17", "database text    damaged"},
+        {"a sign with no digit", "-", "none             not a game image"},
+        {"blanks alone", " \n\n", "none             not a game image"},
         // A UTF-16 text is judged by its characters: U+0130 is no digit,
         // whatever its low byte.
         {"a UTF-16 mark and a character whose high byte is not 0",
@@ -512,6 +524,15 @@ TEST(DatabaseText, IsToldFromAnImageAndFromAnythingElse)
         const std::string line = summary.out.substr(0, summary.out.find('\n'));
         EXPECT_NE(line.find(c.summary_kind), std::string::npos) << c.shows << "\n" << line;
     }
+    // A text cut inside its first line is named as a text at its line.
+    dir.write("file", " 0 1 2");
+    const RunResult cut = run_gamemap({"gamemap", "file"}, dir);
+    EXPECT_NE(cut.out.find("kind        database text, LF line ends\n"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("fault       file:1: expected a number in the header block (entry 3 of 12), found the end "
+                           "of the file\n"),
+              std::string::npos)
+        << cut.out;
+    EXPECT_EQ(cut.status, 1);
 }
 
 TEST(DatabaseText, SummariesMixImagesAndTexts)

@@ -128,8 +128,17 @@ const OptionCase kOptionCases[] = {
      "gamemap: damaged holds a game image; not writing over it\n", 2},
     {"an output that holds a game image, before any image is read", {"-o", "damaged", "nothere"}, "",
      "gamemap: damaged holds a game image; not writing over it\n", 2},
-    {"a database text is no game image, whatever it holds where an engine keeps its marker",
-     {"-o", "text", "game"}, "", "", 0, {{"text", kExampleMap}}},
+    // A map sent by mistake onto the text being edited would lose the edit.
+    {"an output that holds a database text", {"-o", "edited", "game"}, "",
+     "gamemap: edited holds a database text; not writing over it\n", 2},
+    {"an output that holds a database text, before any image is read", {"-o", "edited", "nothere"}, "",
+     "gamemap: edited holds a database text; not writing over it\n", 2},
+    {"a database text is a text, whatever it holds where an engine keeps its marker", {"-o", "text", "game"}, "",
+     "gamemap: text holds a database text; not writing over it\n", 2},
+    {"an output that is an image whose engine code begins with a number line", {"-o", "seven", "game"}, "",
+     "gamemap: seven holds a game image; not writing over it\n", 2},
+    {"notes that say NORTH where an engine keeps its marker are written over", {"-o", "notes", "game"}, "", "", 0,
+     {{"notes", kExampleMap}}},
     {"one unreadable image with -j prints no array", {"-j", "nothere"}, "",
      "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"one unreadable image with -rj -o creates no output", {"-rj", "-o", "map", "nothere"}, "",
@@ -192,8 +201,10 @@ class GamemapOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 // Every case runs in a folder holding the bundled example as "game" and
 // "-odd", the example cut short as "damaged", an earlier output longer
-// than any map as "long", and a database text that holds a marker as
-// "text".
+// than any map as "long", a database text that holds a marker as "text",
+// the example's text as "edited", the example with its engine code begun by
+// a number line as "seven", and notes that say "NORTH" where engine 0 keeps
+// its marker as "notes".
 TEST_P(GamemapOptionsTest, EndsAsGiven)
 {
     const OptionCase& c = GetParam();
@@ -204,6 +215,11 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     dir.write("damaged", game.substr(0, 6000));
     // "NORT" where engine 0 keeps its marker.
     dir.write("text", " 1 \n" + std::string(408, 'x') + "NORTH\n");
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.txt", dir.file("edited"));
+    const std::string edited = dir.read("edited");
+    const std::string seven = "7\n" + game.substr(2);
+    dir.write("seven", seven);
+    dir.write("notes", "Notes on the lighthouse.\n" + std::string(386, '-') + "\nNORTH of the bay\n");
     const std::string long_output(200000, '.');
     ASSERT_GT(long_output.size(), 2 * kExampleMap.size());
     dir.write("long", long_output);
@@ -226,6 +242,8 @@ TEST_P(GamemapOptionsTest, EndsAsGiven)
     EXPECT_EQ(dir.read("game"), game);
     EXPECT_EQ(dir.read("-odd"), game);
     EXPECT_EQ(dir.read("damaged"), game.substr(0, 6000));
+    EXPECT_EQ(dir.read("edited"), edited);
+    EXPECT_EQ(dir.read("seven"), seven);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, GamemapOptionsTest, ::testing::ValuesIn(kOptionCases),

@@ -109,6 +109,20 @@ const std::size_t kImage = plant_bytes(game_of(0)).size();
 constexpr std::size_t kPart = 128 * 1024, kBlock = 2 * kPart;
 constexpr std::size_t kReadBlock = 512 * 1024, kTurn = kReadBlock, kRound = 64 * kTurn;
 
+// "NORT" every 97 bytes of the first size bytes, but where a plant at one
+// of the offsets lies: more markers than a turn keeps, in every turn.
+std::vector<std::pair<std::size_t, std::string>> thick_with_markers(std::size_t size,
+                                                                    const std::vector<std::size_t>& plants)
+{
+    std::vector<std::pair<std::size_t, std::string>> decoys;
+    for (std::size_t at = 0; at + 4 <= size; at += 97) {
+        bool in_plant = false;
+        for (std::size_t plant : plants) in_plant = in_plant || (at + 4 > plant && at < plant + 8 * 1024);
+        if (!in_plant) decoys.push_back({at, "NORT"});
+    }
+    return decoys;
+}
+
 const ScanCase kScanCases[] = {
     {"an image at offset 0", {kImage + 100, Container::random, {{0, game_of(0)}}}},
     {"an image at offset 1", {kImage + 100, Container::random, {{1, game_of(0)}}}},
@@ -152,6 +166,12 @@ const ScanCase kScanCases[] = {
     // could not search.
     {"a file that ends one byte into a turn, in a marker", {kTurn + 1, Container::zeros, {}, {{kTurn - 3, "NORT"}}}},
     {"a file that ends one byte into a round, in a marker", {kRound + 1, Container::zeros, {}, {{kRound - 3, "NORT"}}}},
+    // The turns keep the first markers of their blocks; the rest are found
+    // in order after them, the images among them too.
+    {"a file thick with markers, images among them",
+     {3 * kTurn, Container::random,
+      {{300000, game_of(0)}, {kTurn + 400000, game_of(3)}, {2 * kTurn + 480000, game_of(1)}},
+      thick_with_markers(3 * kTurn, {300000, kTurn + 400000, 2 * kTurn + 480000})}},
     {"random bytes", {1 << 20, Container::random}},
     {"random bytes with a marker every few KiB",
      {1 << 20, Container::random,
@@ -707,6 +727,32 @@ TEST(At, MapsTheImageAtTheOffsetAsTheImageAlone)
     line["file"] = "c.bin";
     line["offset"] = 27;
     EXPECT_EQ(json::parse(run({"-sj", "--at", "27", "c.bin"}))[0], line);
+}
+
+// An image whose engine code (the bytes before its header) begins with a
+// line of numbers, as a database text does, but whose header block does not
+// read whole: an image to every form, as the scan finds it, alone or inside
+// a larger file, and taken out by --extract.
+TEST(At, AnImageThatBeginsWithANumberLineIsAnImageToEveryForm)
+{
+    ScratchDir dir;
+    std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    const std::string image = "7\n" + dir.read("game").substr(2);
+    dir.write("seven.gam", image);
+    dir.write("c.bin", random_bytes(27, 4) + image);
+    const RunResult alone = run_gamemap({"gamemap", "seven.gam"}, dir);
+    const RunResult inside = run_gamemap({"gamemap", "--at", "27", "c.bin"}, dir);
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_EQ(alone.out.substr(alone.out.find('\n')), inside.out.substr(inside.out.find('\n')));
+    EXPECT_EQ(run_gamemap({"gamemap", "--scan", "seven.gam"}, dir).out.substr(0, 46),
+              "0  0x0  engine 0 (Velmoran)  6142 bytes  whole");
+    const RunResult summary = run_gamemap({"gamemap", "-s", "seven.gam"}, dir);
+    EXPECT_EQ(summary.out.substr(0, 43), "seven.gam  6142  0 (Velmoran)     whole    ") << summary.out;
+    const RunResult taken = run_gamemap({"gamemap", "--extract", "out", "c.bin"}, dir);
+    ASSERT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(dir.read("out/c@27.gam"), image);
+    EXPECT_EQ(run_gamemap({"gamemap", "-s", "out/c@27.gam"}, dir).status, 0);
+    EXPECT_EQ(run_gameconv({"gameconv", "seven.gam"}, dir).out, run_gameconv({"gameconv", "game"}, dir).out);
 }
 
 // At offset 0 every form prints what it prints without --at.

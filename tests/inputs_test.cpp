@@ -272,6 +272,77 @@ TEST(Inputs, ANameSwappedBetweenTwoGamesConvertsOneOfThem)
     EXPECT_EQ(mixed, 0);
 }
 
+// gameconv IMAGE OUT (and gamemap -o OUT IMAGE) under strace, the
+// output's last opening held back on its way into the system (strace's
+// delay) while the test makes the name OUT stand for another file, renamed
+// over it: the file that the program empties and writes is then the file it
+// has asked, whatever the name stands for. Only the calls that name OUT are
+// traced; a first run counts its openings, and the second holds back the
+// last of them.
+struct OutputSwap {
+    const char* shows;
+    std::string command;     // with OUT named out and the image in.gam
+    const char* swapped_in;  // the file renamed over OUT: a hard link to it, or a symbolic link
+    bool symbolic;
+    std::string says;        // on standard output and standard error, and the status
+};
+
+const OutputSwap kOutputSwaps[] = {
+    {"the output swapped for a hard link to the input", "gameconv in.gam out", "in.gam", false,
+     "gameconv: outfile is the input file; aborting\nstatus 1\n"},
+    {"the output swapped for a symbolic link to the input", "gameconv in.gam out", "in.gam", true,
+     "gameconv: outfile is the input file; aborting\nstatus 1\n"},
+    {"the output swapped for another game image", "gameconv in.gam out", "other.gam", false,
+     "gameconv: outfile holds a game image; aborting\nstatus 1\n"},
+    {"gamemap's output swapped for a hard link to the image", "gamemap -o out in.gam", "in.gam", false,
+     "status 2\ngamemap: out is the image itself; not writing over it\n"},
+    {"gamemap's output swapped for another game image", "gamemap -o out in.gam", "other.gam", false,
+     "status 2\ngamemap: out holds a game image; not writing over it\n"},
+};
+
+// What a run said, but strace's own words.
+std::string without_strace(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("strace: ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+TEST(Inputs, AnOutputSwappedWhileItIsOpenedIsCheckedAsOpened)
+{
+    for (const OutputSwap& c : kOutputSwaps) {
+        SCOPED_TRACE(c.shows);
+        ScratchDir dir;
+        dir.write("in.gam", worked_image());
+        dir.write("other.gam", worked_image());
+        dir.write("out", "an earlier text\n");
+        // LeakSanitizer stops the program it checks with ptrace, which a
+        // traced program cannot be: the sanitizer build's runs here check
+        // all else.
+        const std::string trace = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
+                                  "strace -f -qq -P out -e trace=openat,open,creat ";
+        const RunResult counted = sh(trace + "-o count " + c.command, dir);
+        ASSERT_EQ(counted.status, 0) << counted.out << counted.err;
+        ASSERT_NE(dir.read("out"), "an earlier text\n");
+        const std::string count = dir.read("count");
+        const std::string openings = std::to_string(std::count(count.begin(), count.end(), '\n'));
+        dir.write("out", "an earlier text\n");
+        // The held opening shows in the trace as a line begun, at its entry.
+        const std::string link = std::string(c.symbolic ? "ln -s " : "ln ") + c.swapped_in + " new";
+        const RunResult run =
+            sh(trace + "-o held -e inject=openat:delay_enter=2000000:when=" + openings + " " + c.command + " & "
+                   "for k in $(seq 1000); do [ \"$(cat held 2>/dev/null | grep -c .)\" -ge " + openings +
+                   " ] && break; sleep 0.01; done; " + link + " && mv -f new out; wait $!; echo \"status $?\"",
+               dir);
+        EXPECT_EQ(run.out + without_strace(run.err), c.says);
+        EXPECT_TRUE(dir.read("in.gam") == worked_image()) << "the input written over";
+        EXPECT_TRUE(dir.read("other.gam") == worked_image()) << "the other image written over";
+        EXPECT_NE(dir.read("held").find("(DELAYED)"), std::string::npos) << dir.read("held");
+    }
+}
+
 // gamemap --extract with standard output a pipe that the test does not
 // read until the program waits on it: by then it has written some of the
 // images, and the name of the file it scans is made to stand for another

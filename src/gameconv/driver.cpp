@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "image/engines.h"
+#include "image/file_kind.h"
 #include "image/game_image.h"
 #include "image/header.h"
 #include "image/input_file.h"
@@ -83,17 +84,26 @@ Ending convert(const Settings& settings, OutputSink* progress, Destination& dest
     before_text.note(format_message("Engine: %s\n", engine_name));
 
     if (settings.outfile) {
-        // The names were held against each other before the run; the output
-        // is held against the input as opened too, whatever its name has
-        // come to stand for since.
+        // The output is opened once, asked through that descriptor whether it
+        // is the input or holds a game image, and emptied through it: whatever
+        // its name comes to stand for meanwhile, the file written is the file
+        // checked. (The names were held against each other before the run.)
+        const os::File file = os::open_output(*settings.outfile);
+        if (file == os::kNoFile) return before_text.failure("%s: Cannot open outfile; aborting\n");
         os::FileInfo output;
-        if (os::describe(*settings.outfile, output) && os::same_file(output.identity, inputs.file.identity()))
-            return before_text.failure("%s: outfile is the input file; aborting\n");
-        // Only a file that holds no game image is written over.
-        if (holds_game_image(*settings.outfile, table))
-            return before_text.failure("%s: outfile holds a game image; aborting\n");
-        destination.file = OutputSink::create_file(*settings.outfile);
-        if (!destination.file) return before_text.failure("%s: Cannot open outfile; aborting\n");
+        const bool described = os::describe(file, output);
+        const char* refusal = nullptr;
+        if (described && os::same_file(output.identity, inputs.file.identity()))
+            refusal = "%s: outfile is the input file; aborting\n";
+        else if (output_kind(file, table) == FileKind::game_image)
+            refusal = "%s: outfile holds a game image; aborting\n";
+        else if (described && output.regular && output.size > 0 && !os::empty_file(file))
+            refusal = "%s: Cannot open outfile; aborting\n";
+        if (refusal) {
+            os::close(file);
+            return before_text.failure(refusal);
+        }
+        destination.file = std::make_unique<OutputSink>(file, true);
     }
     destination.opened = true;
     const PhaseOutput out{destination.text(), progress, settings.invocation};
@@ -158,7 +168,7 @@ bool writes_into_an_image(const OutputSink& sink)
     if (sink.file() == os::kNoFile || !os::describe(sink.file(), target) || !target.regular) return false;
     EngineTable table;
     setupengines(table);
-    return holds_game_image(os::name_of(sink.file()), table);
+    return output_kind(os::name_of(sink.file()), table) == FileKind::game_image;
 }
 
 }  // namespace

@@ -40,6 +40,21 @@ std::string readable_name(os::File file)
     return file == os::kNoFile ? std::string() : os::name_of(file);
 }
 
+os::File open_output(const std::string& name)
+{
+    return os::open_output(name);
+}
+
+bool empty_output(os::File file)
+{
+    return os::empty_file(file);
+}
+
+void close_output(os::File file)
+{
+    os::close(file);
+}
+
 bool is_terminal(os::File file)
 {
     return os::is_terminal(file);

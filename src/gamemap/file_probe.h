@@ -29,6 +29,14 @@ FileProbe probe_file(os::File file);
 // or empty.
 std::string readable_name(os::File file);
 
+// The output file, opened once (created where it is missing, emptied not
+// yet), so that what it holds is asked through this descriptor before
+// empty_output empties it; kNoFile when it cannot be opened (errno says why).
+os::File open_output(const std::string& name);
+// Empties a regular file so opened, for writing it anew.
+bool empty_output(os::File file);
+void close_output(os::File file);
+
 // Whether the file is a terminal, where a progress line may go.
 bool is_terminal(os::File file);
 

@@ -23,6 +23,7 @@
 #include "gamemap/table_text.h"
 #include "gamemap/text_map.h"
 #include "image/engines.h"
+#include "image/file_kind.h"
 #include "image/input_file.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
@@ -55,6 +56,7 @@ private:
     void cannot_map(const std::string& name, const std::string& message);
     std::string file_heading(const std::string& name) const;
     OutputSink* output();
+    std::string refusal_of(FileKind kind) const;
     void next_in_array(OutputSink& out);
     void note(const std::string& message);
     void end(int status) { status_ = std::max(status_, status); }
@@ -71,6 +73,9 @@ private:
     std::unique_ptr<OutputSink> file_;
     // One for the run, so that the names of its inputs' images stay apart.
     std::unique_ptr<ImageExtraction> extraction_;
+    // The image being mapped, which the output is held against when it is
+    // opened.
+    os::FileIdentity mapping_;
     bool output_lost_ = false;  // it could not be created, or a write failed
     bool array_open_ = false;
     bool mapped_any_ = false;
@@ -97,7 +102,8 @@ const char kOutputHoldsImage[] = "standard output holds a game image; not writin
 // output sent to one with >>).
 bool writes_into_an_image(const OutputSink& out, const EngineTable& engines)
 {
-    return probe_file(out.file()).regular && holds_game_image(readable_name(out.file()), engines);
+    return probe_file(out.file()).regular &&
+           output_kind(readable_name(out.file()), engines) == FileKind::game_image;
 }
 
 // The progress line goes only to a terminal, and not to the one the maps go to.
@@ -169,9 +175,12 @@ bool MapRun::output_is_an_image()
             columns_.fit(image_name(name, options_.at),
                          image.regular ? std::max<std::int64_t>(image.size - options_.at, 0) : 0);
     }
-    if (!options_.output.empty() && holds_game_image(options_.output, engines_)) {
-        note(options_.output + " holds a game image; not writing over it");
-        return true;
+    if (!options_.output.empty()) {
+        const std::string refusal = refusal_of(output_kind(options_.output, engines_));
+        if (!refusal.empty()) {
+            note(refusal);
+            return true;
+        }
     }
     if (options_.output.empty() && writes_into_an_image(standard_output_, engines_)) {
         note(kOutputHoldsImage);
@@ -194,6 +203,7 @@ void MapRun::map_image(const std::string& name)
     }
     if (!input.regular()) return cannot_map(name, name + ": not a regular file");
     if (writes_into(input, name)) return;
+    mapping_ = input.identity();
     ReadHandle handle;
     handle.open(input);
     if (options_.scans()) return scan_image(name, input);
@@ -202,7 +212,9 @@ void MapRun::map_image(const std::string& name)
                                     byte_count(input.size()) + ")");
     handle.set_origin(options_.at);
     // A text first: its room texts may hold a marker where an engine looks.
-    if (options_.at == 0 && starts_as_database_text(handle)) return map_text(name, handle, handle.size());
+    // With an offset, the bytes from there on are an image or nothing.
+    if (options_.at == 0 && file_kind(handle, engines_) == FileKind::database_text)
+        return map_text(name, handle, handle.size());
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
     const TableMap map = map_tables(handle, engines_);
     if (handle.read_failed()) return cannot_map(name, "cannot read " + name);
@@ -425,14 +437,47 @@ OutputSink* MapRun::output()
 {
     if (options_.output.empty()) return &standard_output_;
     if (!file_ && !output_lost_) {
-        file_ = OutputSink::create_file(options_.output);
-        if (!file_) {
-            note("cannot open " + options_.output + ": " + error_text(errno));
+        // Opened once, and what it holds asked through that descriptor, the
+        // one then emptied and written: never a file that its name has come
+        // to stand for meanwhile.
+        const os::File file = open_output(options_.output);
+        std::string refusal;
+        if (file == os::kNoFile) {
+            refusal = "cannot open " + options_.output + ": " + error_text(errno);
+        } else {
+            const FileProbe opened = probe_file(file);
+            if (opened.error == 0 && os::same_file(opened.identity, mapping_))
+                refusal = options_.output + " is the image itself; not writing over it";
+            else
+                refusal = refusal_of(output_kind(file, engines_));
+            // A file of no bytes (one made now) has nothing to empty.
+            if (refusal.empty() && opened.regular && opened.size > 0 && !empty_output(file))
+                refusal = "cannot open " + options_.output + ": " + error_text(errno);
+            if (refusal.empty())
+                file_ = std::make_unique<OutputSink>(file, true);
+            else
+                close_output(file);
+        }
+        if (!refusal.empty()) {
+            note(refusal);
             end(kBadRun);
             output_lost_ = true;
         }
     }
     return file_.get();
+}
+
+// Why the output file is not written over, or nothing: a game image, or a
+// database text (a map sent onto the text being edited would lose the
+// edit).
+std::string MapRun::refusal_of(FileKind kind) const
+{
+    switch (kind) {
+    case FileKind::game_image: return options_.output + " holds a game image; not writing over it";
+    case FileKind::database_text: return options_.output + " holds a database text; not writing over it";
+    case FileKind::neither: break;
+    }
+    return "";
 }
 
 void MapRun::next_in_array(OutputSink& out)

@@ -174,14 +174,6 @@ bool read_to_the_end(const DatabaseText& text)
 
 }  // namespace
 
-bool starts_as_database_text(ReadHandle& handle)
-{
-    if (!handle.seek(0)) return false;
-    std::size_t count = 0;
-    const unsigned char* block = handle.peek(count);
-    return begins_as_database_text(block, count);
-}
-
 DatabaseText read_text(ReadHandle& handle, RoomModel* rooms)
 {
     handle.seek(0);

@@ -15,10 +15,6 @@ struct RoomModel;
 // gamemap over a database text: the same forms as for a game image, read
 // from the text's blocks rather than the image's tables.
 
-// Whether the file on handle begins with a number line, as a database text
-// does.
-bool starts_as_database_text(ReadHandle& handle);
-
 // Reads the text on handle from its first byte, in one pass; fills rooms,
 // when given, with the rooms and items read whole.
 DatabaseText read_text(ReadHandle& handle, RoomModel* rooms);

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "database/text_start.h"
 #include "image/game_image.h"
 #include "image/read_handle.h"
-#include "platform/os.h"
 
 namespace {
 
@@ -57,19 +55,4 @@ int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image)
     if (!handle.seek(last.id_start)) return -1;
     if (marker_is(handle, "SAVE")) return recognise(kRefusedEngine);
     return -1;
-}
-
-bool holds_game_image(const std::string& name, const EngineTable& table)
-{
-    os::FileInfo info;
-    if (!os::describe(name, info) || !info.regular) return false;
-    ReadHandle handle;
-    if (!handle.open(name)) return false;
-    // A database text holds no image, whatever its texts put where an
-    // engine keeps its marker.
-    std::size_t count = 0;
-    const unsigned char* first = handle.seek(0) ? handle.peek(count) : nullptr;
-    if (first && begins_as_database_text(first, count)) return false;
-    GameImage image;
-    return find_version(handle, table, image) >= 0 && !handle.read_failed();
 }

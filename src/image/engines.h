@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class ReadHandle;
 struct GameImage;
@@ -31,9 +30,3 @@ void setupengines(EngineTable& table);
 // The engine number 0 to 4 of the image on handle, or -1. On success sets
 // HEADER_START and DATA_START of image. Leaves handle wherever it last read.
 int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image);
-
-// Whether the file named is a regular file in which recognition finds an
-// engine: a game image, which no output may be written over. A file that
-// begins as a database text (database/text_start.h) holds none, nor does
-// one that cannot be opened or read.
-bool holds_game_image(const std::string& name, const EngineTable& table);

@@ -40,6 +40,14 @@ void ReadHandle::open(const InputFile& input)
     start(input.file(), false, input.regular() ? input.size() : std::numeric_limits<std::int64_t>::max());
 }
 
+void ReadHandle::open_descriptor(os::File file)
+{
+    close();
+    os::FileInfo info;
+    const bool sized = os::describe(file, info) && info.regular;
+    start(file, false, sized ? info.size : std::numeric_limits<std::int64_t>::max());
+}
+
 void ReadHandle::start(os::File file, bool owned, std::int64_t size)
 {
     file_ = file;

@@ -30,6 +30,9 @@ public:
     // handle does not close; the input must outlive the handle's reads.
     // Any number of handles read one input, each at its own position.
     void open(const InputFile& input);
+    // Reads a file open already (an output, to be checked before it is
+    // written), through its descriptor, which the handle does not close.
+    void open_descriptor(os::File file);
     void close();
 
     // The next byte, 0 to 255, or -1 at or beyond the end of the file.

@@ -38,7 +38,10 @@ namespace {
 #define GAMECONV_SCAN_TURNS 8
 #endif
 #ifndef GAMECONV_SCAN_CLASSED
-#define GAMECONV_SCAN_CLASSED 1024
+#define GAMECONV_SCAN_CLASSED 32
+#endif
+#ifndef GAMECONV_SCAN_MARKERS
+#define GAMECONV_SCAN_MARKERS 1024
 #endif
 constexpr std::size_t kBlock = GAMECONV_SCAN_BLOCK;
 constexpr std::int64_t kTurn = static_cast<std::int64_t>(kBlock);
@@ -52,10 +55,13 @@ static_assert(2 * (kTurn + kMarkerSize) <= std::numeric_limits<std::uint32_t>::m
 #endif
 constexpr int kThreads = GAMECONV_SCAN_THREADS;
 constexpr int kTurnsPerThread = GAMECONV_SCAN_TURNS;
-// The candidates a turn classes at most; in a file thick with markers the
-// calling thread classes the rest, so that memory stays bounded (about
-// 100 MB in a file of nothing but markers, a few MB in any other).
+// The markers a turn keeps and the candidates it classes at most; in a
+// file thick with markers the calling thread searches the rest of the
+// turn's block itself, a stretch of kStretch at a time, and classes the
+// rest, so that what a round holds stays bounded whatever the file holds.
+constexpr std::size_t kMarkersInTurn = GAMECONV_SCAN_MARKERS;
 constexpr std::size_t kClassedInTurn = GAMECONV_SCAN_CLASSED;
+constexpr std::size_t kStretch = 64 * 1024;
 // The bytes read before each block as well: a marker cut by the start of a
 // block is found whole there, and the header of a start before it is read
 // out of the block, without a system call. (Ostrabane's marker lies 7269
@@ -108,27 +114,37 @@ bool may_hold_marker(const unsigned char* p)
 
 // The markers that start among the count positions from data on (which
 // holds 3 bytes more), in order, as their offsets from data, twice over and
-// plus 1 for "SAVE". On x86-64 Linux, g++ builds it twice, for the machines
+// plus 1 for "SAVE", until found holds most: how many positions were
+// searched, every marker that starts before them found. On x86-64 Linux, g++ builds it twice, for the machines
 // with AVX2, whose compares take twice the bytes, and for all others, and
 // the loader picks the one the machine runs.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void find_markers(const unsigned char* data, std::size_t count, std::vector<std::uint32_t>& found)
+std::size_t find_markers(const unsigned char* data, std::size_t count, std::vector<std::uint32_t>& found,
+                         std::size_t most)
 {
+    // Where a full found stopped the search; count when none did.
+    std::size_t stopped = count;
     const auto look_closer = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
+            if (found.size() >= most) {
+                stopped = k;
+                return false;
+            }
             if (std::memcmp(data + k, kNort, kMarkerSize) == 0) found.push_back(static_cast<std::uint32_t>(2 * k));
             if (std::memcmp(data + k, kSave, kMarkerSize) == 0) found.push_back(static_cast<std::uint32_t>(2 * k + 1));
         }
+        return true;
     };
     // The run of bytes from k on tells of the positions k - 1 to
     // k + kStride - 2; the positions left after the last whole run are
     // looked at one by one.
     std::size_t k = 0;
     for (; k + kStride <= count; k += kStride)
-        if (may_hold_marker(data + k)) look_closer(k == 0 ? 0 : k - 1, k + kStride - 1);
+        if (may_hold_marker(data + k) && !look_closer(k == 0 ? 0 : k - 1, k + kStride - 1)) return stopped;
     look_closer(k == 0 ? 0 : k - 1, count);
+    return stopped;
 }
 
 // The starts a marker at position at gives, which the scan waits for.
@@ -149,8 +165,11 @@ struct Turn {
     std::int64_t base = 0;
     std::vector<std::uint32_t> markers;
     std::map<std::int64_t, Candidate> classed;
-    // Where the search stopped: no marker starts before it but those found.
+    // Where the search stopped: no marker starts before it but those found;
+    // before until when the turn kept all the markers it may, and the
+    // calling thread searches on from there.
     std::int64_t searched = 0;
+    std::int64_t until = 0;  // the end of the positions that are the turn's
     bool ended = false;  // the file ends in the turn
     int error = 0;       // errno when a read failed
 };
@@ -174,7 +193,7 @@ public:
         turn.ended = false;
         turn.error = 0;
         turn.searched = at >= kMarkerSize - 1 ? at - (kMarkerSize - 1) : 0;
-        turn.base = turn.searched;
+        turn.base = turn.until = turn.searched;
         read_block(at, turn);
     }
 
@@ -200,8 +219,10 @@ private:
         const std::size_t from = static_cast<std::size_t>(turn.searched - start);
         const std::size_t first = turn.markers.size();
         if (held > from + (kMarkerSize - 1)) {
-            find_markers(bytes_.get() + from, held - (kMarkerSize - 1) - from, turn.markers);
-            turn.searched = start + static_cast<std::int64_t>(held - (kMarkerSize - 1));
+            const std::size_t searched =
+                find_markers(bytes_.get() + from, held - (kMarkerSize - 1) - from, turn.markers, kMarkersInTurn);
+            turn.searched = start + static_cast<std::int64_t>(from + searched);
+            turn.until = start + static_cast<std::int64_t>(held - (kMarkerSize - 1));
         }
         handle_.view(bytes_.get(), start, held);
         for (std::size_t m = first; m < turn.markers.size(); ++m) {
@@ -223,8 +244,8 @@ private:
 
 class Scan {
 public:
-    Scan(const EngineTable& engines, CandidateReport& report, ScanTotals& totals, ReadHandle& check)
-        : engines_(engines), report_(report), totals_(totals), check_(check)
+    Scan(const EngineTable& engines, CandidateReport& report, ScanTotals& totals, ReadHandle& check, os::File file)
+        : engines_(engines), report_(report), totals_(totals), check_(check), file_(file)
     {
     }
 
@@ -233,27 +254,67 @@ public:
     // could not be read.
     bool take(Turn& turn)
     {
-        for (std::uint32_t m : turn.markers) {
-            const std::int64_t at = turn.base + m / 2;
-            settle(at, turn);
-            if (totals_.stopped) return false;
-            starts_of(at, m % 2 != 0, engines_, [&](std::int64_t offset) {
-                if (offset >= 0) waiting_.insert(offset);
-            });
-        }
+        for (std::uint32_t m : turn.markers)
+            if (!take_marker(turn.base + m / 2, m % 2 != 0, turn)) return false;
         if (turn.error != 0) {
             totals_.error = turn.error;
             return false;
         }
+        if (turn.searched < turn.until && !search_on(turn)) return false;
         if (turn.ended) {
             settle(std::numeric_limits<std::int64_t>::max() - kSettled, turn);
             return false;
         }
-        settle(turn.searched, turn);
+        settle(turn.until, turn);
         return !totals_.stopped;
     }
 
 private:
+    // The marker at position at: every start before it that no later marker
+    // can give is classed, then the starts it gives wait.
+    bool take_marker(std::int64_t at, bool save, Turn& turn)
+    {
+        settle(at, turn);
+        if (totals_.stopped) return false;
+        starts_of(at, save, engines_, [&](std::int64_t offset) {
+            if (offset >= 0) waiting_.insert(offset);
+        });
+        return true;
+    }
+
+    // The rest of a turn whose markers were more than it keeps: searched
+    // here, a stretch at a time, each marker taken as it is found.
+    bool search_on(Turn& turn)
+    {
+        if (!stretch_) stretch_.reset(new unsigned char[kStretch + kMarkerSize - 1]);
+        for (std::int64_t from = turn.searched; from < turn.until;) {
+            const std::size_t positions = static_cast<std::size_t>(std::min<std::int64_t>(kStretch, turn.until - from));
+            const std::size_t wanted = positions + (kMarkerSize - 1);
+            std::size_t held = 0;
+            while (held < wanted) {
+                const std::int64_t got =
+                    os::read_at(file_, stretch_.get() + held, wanted - held, from + static_cast<std::int64_t>(held));
+                if (got < 0) {
+                    totals_.error = errno;
+                    return false;
+                }
+                if (got == 0) break;
+                held += static_cast<std::size_t>(got);
+            }
+            // The turn read these bytes: a file cut short meanwhile ends here.
+            if (held < wanted) {
+                totals_.error = EIO;
+                return false;
+            }
+            found_.clear();
+            find_markers(stretch_.get(), positions, found_, std::numeric_limits<std::size_t>::max());
+            for (std::uint32_t m : found_)
+                if (!take_marker(from + m / 2, m % 2 != 0, turn)) return false;
+            from += static_cast<std::int64_t>(positions);
+        }
+        return true;
+    }
+
     // Classes every waiting start that no marker from position frontier on
     // can give.
     void settle(std::int64_t frontier, Turn& turn)
@@ -354,6 +415,9 @@ private:
     CandidateReport& report_;
     ScanTotals& totals_;
     ReadHandle& check_;
+    const os::File file_;
+    std::unique_ptr<unsigned char[]> stretch_;  // the bytes search_on reads
+    std::vector<std::uint32_t> found_;          // and the markers it finds there
     std::set<std::int64_t> waiting_;
     std::map<std::int64_t, std::int64_t> open_;  // found images by start: their ends
     std::map<std::int64_t, Candidate> decided_;  // starts classed before their turn
@@ -374,7 +438,7 @@ ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, C
     // Each round the threads read the round's turns, each the next not yet
     // taken, into one of two sets of turns, while thread 0 first takes, in
     // order, the turns read in the round before.
-    Scan scan(engines, report, totals, check);
+    Scan scan(engines, report, totals, check, file);
     // Each thread makes its own reader, so that a run on fewer threads has
     // the memory of fewer.
     std::vector<std::unique_ptr<TurnReader>> readers(kThreads);

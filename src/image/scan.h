@@ -39,6 +39,8 @@ struct ScanTotals {
 };
 
 // Scans the input, a regular file, through its descriptor. Memory stays the
-// same whatever its size: the candidates wait only until every marker that
-// could give their start has been seen, a few KiB later.
+// same whatever its size and whatever it holds: the candidates wait only
+// until every marker that could give their start has been seen, a few KiB
+// later, and a turn of a round keeps a bounded number of markers and
+// classed candidates.
 ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, CandidateReport& report);

@@ -46,6 +46,15 @@ struct FileInfo {
 File open_for_reading(const std::string& name);
 // Creates the file named, or empties it, for writing.
 File create_for_writing(const std::string& name);
+// Opens the file named for writing, creating it where none has the name
+// and emptying nothing, so that what it holds can be asked through this one
+// descriptor before it is emptied (empty_file): for reading as well where
+// the file lets itself be read; a FIFO for writing alone, waiting for its
+// reader as create_for_writing does.
+File open_output(const std::string& name);
+// Cuts a regular file open for writing to no bytes and puts its position at
+// its start, for writing it anew.
+bool empty_file(File file);
 // Creates the file named for writing its bytes as they are, only when no
 // file of that name exists (errno EEXIST then): never over another file.
 File create_new_for_writing(const std::string& name);

@@ -42,6 +42,40 @@ File create_for_writing(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+File open_output(const std::string& name)
+{
+    // A FIFO is opened for writing alone, waiting for its reader as
+    // create_for_writing does: opened for reading too it would stand in for
+    // the reader, and a reader waiting would find it gone. Anything else is
+    // opened for reading as well, without waiting. What the name stood for
+    // a moment before only chooses the mode; a file that has turned from a
+    // FIFO into another kind, or back, between the look and the opening is
+    // opened again, in the mode its kind wants.
+    for (int tries = 0; tries < 8; ++tries) {
+        struct stat named;
+        const bool fifo = ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        int file = fifo ? ::open(name.c_str(), O_WRONLY | O_CLOEXEC)
+                        : ::open(name.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        // A file that may be written but not read: its bytes stay unread.
+        if (file < 0 && !fifo && errno == EACCES)
+            file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (file < 0) return kNoFile;
+        struct stat opened;
+        if (::fstat(file, &opened) != 0 || S_ISFIFO(opened.st_mode) == fifo) {
+            ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+            return file;
+        }
+        ::close(file);
+    }
+    errno = EAGAIN;
+    return kNoFile;
+}
+
+bool empty_file(File file)
+{
+    return set_size(file, 0) && ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
+}
+
 File create_new_for_writing(const std::string& name)
 {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

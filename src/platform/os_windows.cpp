@@ -228,6 +228,35 @@ File create_for_writing(const std::string& name)
     return file_of(handle);
 }
 
+File open_output(const std::string& name)
+{
+    const std::wstring path = path_of(name);
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file or a device that may be written but not read (the console's
+    // CON opens one way only): its bytes stay unread.
+    if (handle == INVALID_HANDLE_VALUE)
+        handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return file_of(handle);
+}
+
+bool empty_file(File file)
+{
+    // A read at a position moves the handle's own position: back to the start.
+    LARGE_INTEGER start{};
+    if (::SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle_of(file)))
+        return true;
+    set_errno_from_last_error();
+    return false;
+}
+
 File create_new_for_writing(const std::string& name)
 {
     HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
