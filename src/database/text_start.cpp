@@ -92,7 +92,9 @@ HeaderBlock header_block(const unsigned char* bytes, std::size_t size, bool at_e
     const auto is_space = [](unsigned c) { return is_blank(c) || c == '\r' || c == '\n'; };
     constexpr long long kLargest = 2147483647LL;
     for (int number = 0; number < 12; ++number) {
-        while (k < size && is_space(bytes[k])) ++k;
+        // The first number stands on the first line: a file that begins
+        // with a blank line is no text, whatever follows.
+        while (k < size && (number == 0 ? is_blank(bytes[k]) : is_space(bytes[k]))) ++k;
         if (k == size) return ran_out();
         bool negative = false;
         if (bytes[k] == '+' || bytes[k] == '-') negative = bytes[k++] == '-';
