@@ -11,6 +11,7 @@
 #include "database/byte_source.h"
 #include "gamebuild/command_line.h"
 #include "gamebuild/report.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
 #include "platform/os.h"
 #include "writer/output_sink.h"
@@ -66,7 +67,8 @@ private:
 };
 
 // Why the output may not be written, or nothing: the text and the base are
-// never written over, whatever name reaches them; another file only with -f.
+// never written over, whatever name reaches them. Whether another file may
+// be is the whole file's to say.
 std::string Run::output_refusal() const
 {
     os::FileInfo output;
@@ -77,7 +79,6 @@ std::string Run::output_refusal() const
         if (name == options_.output || (os::describe(name, info) && os::same_file(info.identity, output.identity)))
             return std::string("is ") + what + ", which gamebuild never writes over";
     }
-    if (!options_.force) return "exists; -f writes over it";
     return "";
 }
 
@@ -89,27 +90,33 @@ int Run::build()
     if (options_.engine >= 0) {
         base = bare_base(options_.engine);
     } else {
-        os::FileInfo info;
-        if (os::describe(options_.base, info) && !info.regular) return refuse(options_.base, "not a regular file");
         const std::string reason = read_base(options_.base, base);
         if (!reason.empty()) return refuse(options_.base, reason);
     }
-    os::FileInfo text_info;
-    if (!os::describe(options_.text, text_info)) return refuse(options_.text, std::strerror(errno));
-    if (!text_info.regular) return refuse(options_.text, "not a regular file");
+    // The text is read through one descriptor; a pipe is read whole into a
+    // temporary file first.
+    InputFile text_file;
+    if (!text_file.open(options_.text)) return refuse(options_.text, std::strerror(text_file.error()));
+    if (!text_file.regular()) return refuse(options_.text, "not a regular file");
     WholeFile file;
-    if (!file.create(options_.output))
-        return refuse(options_.output, std::string("cannot create it: ") + std::strerror(errno));
+    const std::string output_problem = file.open(options_.output, options_.force);
+    if (!output_problem.empty()) return refuse(options_.output, output_problem);
     FileImageOutput output(file.file());
-    ImageWriter writer(base, output, text_info.size);
+    ImageWriter writer(base, output);
+    writer.set_free_space(file.free_space());
     {
         // The text's handle goes before the base is read again for what
         // follows its tables, so that the two buffers are never held at once.
         ReadHandle text;
-        if (!text.open(options_.text)) return refuse(options_.text, std::strerror(errno));
+        text.open(text_file);
         TextSource source(text, writer);
         const bool read = writer.end_text(read_database_text(source, &writer));
         if (text.read_failed()) return refuse(options_.text, std::strerror(text.read_error()));
+        if (writer.refused_size() > 0)
+            return refuse(options_.output, "the text asks for an image of at least " +
+                                               std::to_string(writer.refused_size()) +
+                                               " bytes, and its folder has " + std::to_string(file.free_space()) +
+                                               " free");
         if (!read) {
             err_.write(options_.text + ":" + std::to_string(writer.fault().line) + ": " + writer.fault().message +
                        "\n");
@@ -120,8 +127,17 @@ int Run::build()
         if (!writer.base_problem().empty()) return refuse(options_.base, writer.base_problem());
         return refuse(options_.output, std::strerror(writer.write_error()));
     }
-    if (!file.commit()) return refuse(options_.output, std::strerror(errno));
-    if (options_.verbose) out_.write(build_report(writer, base, options_.base, options_.output));
+    // -v's lines go out before the image takes its name: a status of 1
+    // always leaves the output as it was.
+    if (options_.verbose) {
+        out_.write(build_report(writer, base, options_.base, options_.output));
+        errno = 0;
+        if (!out_.flush())
+            return refuse("standard output",
+                          std::string(std::strerror(errno ? errno : EIO)) + "; " + options_.output + " not written");
+    }
+    const std::string placed = file.commit(writer.size());
+    if (!placed.empty()) return refuse(options_.output, placed);
     return 0;
 }
 

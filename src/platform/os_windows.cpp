@@ -400,6 +400,76 @@ void discard_new_file(NewFile& file)
     file = NewFile{};
 }
 
+bool name_new_file_over(NewFile& file, const std::string& name)
+{
+    int error = 0;
+    if (!close(file.file)) error = errno;
+    if (error == 0 && !::MoveFileExW(path_of(file.temporary).c_str(), path_of(name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        set_errno_from_last_error();
+        error = errno;
+    }
+    if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    file = NewFile{};
+    errno = error;
+    return error == 0;
+}
+
+NameKind kind_of(const std::string& name, bool follow_links)
+{
+    const std::wstring path = path_of(name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !follow_links && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return NameKind::link;
+    // A device (NUL, CON) has no attributes of its own: its handle says
+    // what it is.
+    HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return NameKind::absent;
+    const DWORD type = ::GetFileType(handle);
+    ::CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) return NameKind::stream;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return NameKind::folder;
+    return NameKind::regular;
+}
+
+std::string end_of_links(const std::string& name)
+{
+    // A link here is replaced as a file is: its target is not written.
+    return name;
+}
+
+File open_stream_for_writing(const std::string& name)
+{
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    return file_of(handle);
+}
+
+FileAccess access_of(const std::string&)
+{
+    // A new file takes its folder's permissions, as the old one did.
+    return FileAccess{};
+}
+
+bool give_access(File, const FileAccess&)
+{
+    return true;
+}
+
+std::int64_t free_space(const std::string& folder)
+{
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(path_of(folder.empty() ? "." : folder).c_str(), &available, nullptr, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+}
+
+void keep_running_past_file_size_limit()
+{
+    // No limit of the kind ends a program here.
+}
+
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)
 {
     const DWORD wanted = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
