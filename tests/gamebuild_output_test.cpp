@@ -1,0 +1,598 @@
+// gamebuild's output, black-box: what each kind of name at -o becomes, what
+// each ending of a run leaves (for all three programs), and builds raced by
+// a second build, a file made meanwhile or a base swapped meanwhile. The
+// races hold the program inside one system call with strace's delays; the
+// signals come from strace's injection; devices, FIFOs and sockets are made
+// in the scratch folder, never the machine's own.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "image_builder.h"
+#include "program_runner.h"
+#include "sample_games.h"
+
+namespace {
+
+using testing_support::case_name;
+using testing_support::ScratchDir;
+
+const std::string kGamebuild = GAMEBUILD_BINARY;
+const std::string kGameconv = GAMECONV_BINARY;
+const std::string kGamemap = GAMEMAP_BINARY;
+
+struct Ran {
+    std::string out, err;
+    int status = -1;  // the exit status; -1 when a signal ended it
+    int signal = 0;   // the signal that ended it
+};
+
+// A program started in the scratch folder: standard output to out_path
+// (captured when empty), standard input from input (through a pipe when
+// given, else nothing), and a limit on the size of the files it writes
+// when fsize is 0 or more.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const ScratchDir& dir, const std::string& out_path = "",
+          long fsize = -1, const std::string* input = nullptr)
+        : dir_(dir), captured_(out_path.empty())
+    {
+        const std::string out = captured_ ? dir.path() + "/.out" : out_path;
+        int pipe_ends[2] = {-1, -1};
+        if (input && ::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("cannot fork");
+        if (pid_ == 0) {
+            const int in = input ? pipe_ends[0] : ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open((dir.path() + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            if (input) ::close(pipe_ends[1]);
+            if (fsize >= 0) {
+                const struct rlimit limit = {static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char*> args;
+            for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        if (input) {
+            ::close(pipe_ends[0]);
+            const std::string bytes = *input;
+            const int fd = pipe_ends[1];
+            feeder_ = std::thread([bytes, fd] {
+                for (std::size_t at = 0; at < bytes.size();) {
+                    const ssize_t done = ::write(fd, bytes.data() + at, bytes.size() - at);
+                    if (done <= 0) break;
+                    at += static_cast<std::size_t>(done);
+                }
+                ::close(fd);
+            });
+        }
+    }
+    ~Child()
+    {
+        if (feeder_.joinable()) feeder_.join();
+    }
+
+    Ran wait()
+    {
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("lost the child");
+        if (feeder_.joinable()) feeder_.join();
+        Ran ran;
+        if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
+        if (captured_) ran.out = dir_.read(".out");
+        ran.err = dir_.read(".err");
+        std::filesystem::remove(dir_.file(".out"));
+        std::filesystem::remove(dir_.file(".err"));
+        return ran;
+    }
+
+private:
+    const ScratchDir& dir_;
+    bool captured_;
+    pid_t pid_ = -1;
+    std::thread feeder_;
+};
+
+Ran run(const std::vector<std::string>& argv, const ScratchDir& dir, const std::string& out_path = "",
+        long fsize = -1, const std::string* input = nullptr)
+{
+    return Child(argv, dir, out_path, fsize, input).wait();
+}
+
+// The program under strace, which writes the calls of the set to the file
+// trace, the calls in inject treated as it says ("signal=SIGINT:when=1",
+// "delay_enter=2000000"). Only calls that touch path count when one is
+// given.
+std::vector<std::string> traced(const ScratchDir& dir, const std::string& set, const std::string& inject,
+                                std::vector<std::string> argv, const std::string& path = "")
+{
+    std::vector<std::string> words = {STRACE_PROGRAM, "-f", "-qq", "-o", dir.file("trace"), "-e", "trace=" + set};
+    if (!path.empty()) words.insert(words.end(), {"-P", dir.file(path)});
+    if (!inject.empty()) words.insert(words.end(), {"-e", "inject=" + set + ":" + inject});
+    words.insert(words.end(), argv.begin(), argv.end());
+    return words;
+}
+
+// The program where no file of no name can be given a name (no /proc), so
+// that its new files have a temporary name on the way; empty where this
+// test cannot hide /proc (it takes a mount namespace of its own).
+std::vector<std::string> without_proc(std::vector<std::string> argv)
+{
+    static const bool can = std::system("unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
+    if (!can) return {};
+    std::vector<std::string> words = {"/usr/bin/unshare", "-m", "sh", "-c",
+                                      "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+    words.insert(words.end(), argv.begin(), argv.end());
+    return words;
+}
+
+// Waits until the trace shows the call entered (and held by its delay).
+void wait_for_call(const ScratchDir& dir, const std::string& call)
+{
+    for (int k = 0; k < 3000; ++k) {
+        if (dir.exists("trace") && dir.read("trace").find(call) != std::string::npos) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the program never made the call " << call;
+}
+
+std::vector<std::string> files_in(const ScratchDir& dir, const std::string& folder = "")
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? dir.path() : dir.file(folder))) {
+        const std::string name = entry.path().filename().string();
+        if (name != "trace") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the name is now: "absent", "file", "link", "fifo", "char", "socket",
+// "folder".
+std::string kind_of(const ScratchDir& dir, const std::string& name)
+{
+    struct stat status;
+    if (::lstat(dir.file(name).c_str(), &status) != 0) return "absent";
+    if (S_ISLNK(status.st_mode)) return "link";
+    if (S_ISFIFO(status.st_mode)) return "fifo";
+    if (S_ISCHR(status.st_mode)) return "char";
+    if (S_ISSOCK(status.st_mode)) return "socket";
+    if (S_ISDIR(status.st_mode)) return "folder";
+    return "file";
+}
+
+struct stat status_of(const ScratchDir& dir, const std::string& name)
+{
+    struct stat status {};
+    ::stat(dir.file(name).c_str(), &status);
+    return status;
+}
+
+void make_node(const ScratchDir& dir, const std::string& name, unsigned minor)
+{
+    if (::mknod(dir.file(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        throw std::runtime_error("cannot make a device node: " + std::string(std::strerror(errno)));
+}
+
+// The base and its text: the worked example with bytes after its tables,
+// which its text builds back byte for byte.
+struct Sources {
+    std::string base, text;
+    // Another text, and the image it builds: the room's sign changed.
+    std::string other_text, other_image;
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+Sources sources()
+{
+    image::Game game = samples::worked_example();
+    game.trailing = "after";
+    Sources s;
+    s.base = image::build_image(game);
+    s.text = samples::worked_example_text;
+    s.other_text = replaced(s.text, "AWAY", "HOME");
+    s.other_image = replaced(s.base, "AWAY", "HOME");
+    return s;
+}
+
+void write_sources(const ScratchDir& dir, const Sources& s)
+{
+    dir.write("base.gam", s.base);
+    dir.write("game.txt", s.text);
+}
+
+std::vector<std::string> build(bool force, const std::string& output = "new.gam", bool verbose = false)
+{
+    std::vector<std::string> argv = {kGamebuild};
+    if (force) argv.push_back("-f");
+    if (verbose) argv.push_back("-v");
+    argv.insert(argv.end(), {"game.txt", "-b", "base.gam", "-o", output});
+    return argv;
+}
+
+// A FIFO's reader or a socket's listener, on a thread of its own, which
+// gathers what comes until the writer closes. Released at the end if no
+// writer came.
+class Receiver {
+public:
+    Receiver(const ScratchDir& dir, const std::string& name, bool socket) : path_(dir.file(name)), socket_(socket)
+    {
+        if (socket_) {
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            struct sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+            if (::bind(listener_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(listener_, 1) != 0)
+                throw std::runtime_error("cannot listen on " + path_);
+        } else if (::mkfifo(path_.c_str(), 0644) != 0) {
+            throw std::runtime_error("cannot make " + path_);
+        }
+        thread_ = std::thread([this] {
+            const int fd = socket_ ? ::accept(listener_, nullptr, nullptr) : ::open(path_.c_str(), O_RDONLY);
+            char block[4096];
+            for (ssize_t got; fd >= 0 && (got = ::read(fd, block, sizeof block)) > 0;)
+                got_.append(block, static_cast<std::size_t>(got));
+            if (fd >= 0) ::close(fd);
+            done_ = true;
+        });
+    }
+    // What came, once the writer has gone (or, when none came, nothing).
+    std::string received()
+    {
+        if (!done_) release();
+        thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+        return got_;
+    }
+    ~Receiver()
+    {
+        if (thread_.joinable()) received();
+    }
+
+private:
+    void release()
+    {
+        if (socket_) {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            struct sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+            ::connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+            ::close(s);
+        } else {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+
+    std::string path_;
+    bool socket_;
+    int listener_ = -1;
+    std::thread thread_;
+    std::string got_;
+    std::atomic<bool> done_{false};
+};
+
+mode_t file_creation_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Every kind of name at -o, with -f and without: what it is before, what
+// it is after, what is said, the status.
+TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "device nodes and another owner need root";
+    const Sources s = sources();
+    const std::string exists = kGamebuild + ": new.gam: exists; -f writes over it\n";
+    enum class Receives { nothing, fifo, socket };
+    struct Case {
+        const char* shows;
+        bool force;
+        std::function<void(const ScratchDir&)> make;  // what stands at new.gam before
+        Receives receives;
+        int status;
+        std::string err;
+        std::function<void(const ScratchDir&, const std::string& received)> after;
+    };
+    const auto old_file = [](const ScratchDir& dir) { dir.write("new.gam", "old"); };
+    const auto kept_old = [](const ScratchDir& dir, const std::string&) {
+        EXPECT_EQ(kind_of(dir, "new.gam"), "file");
+        EXPECT_EQ(dir.read("new.gam"), "old");
+    };
+    const auto built = [&](mode_t mode, uid_t owner) {
+        return [&s, mode, owner](const ScratchDir& dir, const std::string&) {
+            EXPECT_EQ(kind_of(dir, "new.gam"), "file");
+            EXPECT_EQ(dir.read("new.gam"), s.base);
+            EXPECT_EQ(status_of(dir, "new.gam").st_mode & 07777, mode);
+            EXPECT_EQ(status_of(dir, "new.gam").st_uid, owner);
+        };
+    };
+    const auto stays = [](const char* kind, const std::string& bytes) {
+        return [kind, bytes](const ScratchDir& dir, const std::string& received) {
+            EXPECT_EQ(kind_of(dir, "new.gam"), kind);
+            EXPECT_EQ(received, bytes);
+        };
+    };
+    const auto link_to = [](const char* target) {
+        return [target](const ScratchDir& dir) {
+            std::filesystem::create_symlink(target, dir.file("new.gam"));
+        };
+    };
+    const mode_t made = file_creation_mode();
+    const Case cases[] = {
+        {"nothing there", false, [](const ScratchDir&) {}, Receives::nothing, 0, "", built(made, 0)},
+        {"nothing there, -f", true, [](const ScratchDir&) {}, Receives::nothing, 0, "", built(made, 0)},
+        {"a regular file", false, old_file, Receives::nothing, 1, exists, kept_old},
+        {"a regular file, -f", true, old_file, Receives::nothing, 0, "", built(made, 0)},
+        {"a file of mode 600, -f", true,
+         [](const ScratchDir& dir) {
+             dir.write("new.gam", "old");
+             ::chmod(dir.file("new.gam").c_str(), 0600);
+         },
+         Receives::nothing, 0, "", built(0600, 0)},
+        {"a file of another owner, mode 640, -f", true,
+         [](const ScratchDir& dir) {
+             dir.write("new.gam", "old");
+             ::chmod(dir.file("new.gam").c_str(), 0640);
+             if (::chown(dir.file("new.gam").c_str(), 4242, 4242) != 0) throw std::runtime_error("chown");
+         },
+         Receives::nothing, 0, "",
+         [&](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(dir.read("new.gam"), s.base);
+             EXPECT_EQ(status_of(dir, "new.gam").st_mode & 07777, 0640u);
+             EXPECT_EQ(status_of(dir, "new.gam").st_uid, 4242u);
+             EXPECT_EQ(status_of(dir, "new.gam").st_gid, 4242u);
+         }},
+        {"a file with another link", false,
+         [](const ScratchDir& dir) {
+             dir.write("new.gam", "old");
+             std::filesystem::create_hard_link(dir.file("new.gam"), dir.file("other.gam"));
+         },
+         Receives::nothing, 1, exists,
+         [](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(dir.read("new.gam"), "old");
+             EXPECT_EQ(status_of(dir, "new.gam").st_nlink, 2u);
+         }},
+        {"a file with another link, -f: replaced by a new file, the other link keeps the old", true,
+         [](const ScratchDir& dir) {
+             dir.write("new.gam", "old");
+             std::filesystem::create_hard_link(dir.file("new.gam"), dir.file("other.gam"));
+         },
+         Receives::nothing, 0, "",
+         [&](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(dir.read("new.gam"), s.base);
+             EXPECT_EQ(status_of(dir, "new.gam").st_nlink, 1u);
+             EXPECT_EQ(dir.read("other.gam"), "old");
+         }},
+        {"a symbolic link to a file", false,
+         [&](const ScratchDir& dir) {
+             dir.write("target.gam", "old");
+             link_to("target.gam")(dir);
+         },
+         Receives::nothing, 1, exists,
+         [](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(kind_of(dir, "new.gam"), "link");
+             EXPECT_EQ(dir.read("target.gam"), "old");
+         }},
+        {"a symbolic link to a file, -f: the file is written, the link stays", true,
+         [&](const ScratchDir& dir) {
+             dir.write("target.gam", "old");
+             ::chmod(dir.file("target.gam").c_str(), 0600);
+             link_to("target.gam")(dir);
+         },
+         Receives::nothing, 0, "",
+         [&](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(kind_of(dir, "new.gam"), "link");
+             EXPECT_EQ(kind_of(dir, "target.gam"), "file");
+             EXPECT_EQ(dir.read("target.gam"), s.base);
+             EXPECT_EQ(status_of(dir, "target.gam").st_mode & 07777, 0600u);
+         }},
+        {"a dangling symbolic link, a name that exists", false, link_to("target.gam"), Receives::nothing, 1,
+         exists,
+         [](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(kind_of(dir, "new.gam"), "link");
+             EXPECT_EQ(kind_of(dir, "target.gam"), "absent");
+         }},
+        {"a dangling symbolic link, -f: the file it names is made", true, link_to("target.gam"), Receives::nothing,
+         0, "",
+         [&](const ScratchDir& dir, const std::string&) {
+             EXPECT_EQ(kind_of(dir, "new.gam"), "link");
+             EXPECT_EQ(dir.read("target.gam"), s.base);
+         }},
+        {"a FIFO with a reader", false, [](const ScratchDir&) {}, Receives::fifo, 0, "", stays("fifo", s.base)},
+        {"a FIFO with a reader, -f", true, [](const ScratchDir&) {}, Receives::fifo, 0, "", stays("fifo", s.base)},
+        {"a null device node", false, [](const ScratchDir& dir) { make_node(dir, "new.gam", 3); },
+         Receives::nothing, 0, "", stays("char", "")},
+        {"a null device node, -f", true, [](const ScratchDir& dir) { make_node(dir, "new.gam", 3); },
+         Receives::nothing, 0, "", stays("char", "")},
+        {"a socket with a listener", false, [](const ScratchDir&) {}, Receives::socket, 0, "",
+         stays("socket", s.base)},
+        {"a socket with a listener, -f", true, [](const ScratchDir&) {}, Receives::socket, 0, "",
+         stays("socket", s.base)},
+        {"a socket that nothing listens on", true,
+         [](const ScratchDir& dir) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             struct sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, dir.file("new.gam").c_str(), sizeof address.sun_path - 1);
+             ::bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+             ::close(fd);
+         },
+         Receives::nothing, 1, kGamebuild + ": new.gam: Connection refused\n", stays("socket", "")},
+        {"a folder", false, [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("new.gam")); },
+         Receives::nothing, 1, exists, stays("folder", "")},
+        {"a folder, -f", true,
+         [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("new.gam")); }, Receives::nothing,
+         1, kGamebuild + ": new.gam: Is a directory\n", stays("folder", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        write_sources(dir, s);
+        c.make(dir);
+        std::unique_ptr<Receiver> receiver;
+        if (c.receives != Receives::nothing) receiver.reset(new Receiver(dir, "new.gam", c.receives == Receives::socket));
+        const Ran ran = run(build(c.force), dir);
+        const std::string received = receiver ? receiver->received() : "";
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.out, "");
+        c.after(dir, received);
+        EXPECT_EQ(dir.read("base.gam"), s.base);
+        for (const std::string& name : files_in(dir))
+            EXPECT_TRUE(name.find(".part") == std::string::npos && name[0] != '.') << name;
+    }
+}
+
+// A name of 254 bytes, the longest a name of its own beside it could not
+// have been.
+TEST(GamebuildOutput, ANameOf254Bytes)
+{
+    const Sources s = sources();
+    ScratchDir dir;
+    write_sources(dir, s);
+    const std::string name = std::string(250, 'n') + ".gam";
+    const Ran ran = run(build(false, name), dir);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(dir.read(name), s.base);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"base.gam", "game.txt", name}));
+}
+
+// A text from a pipe is read whole first; a base from a pipe is refused.
+TEST(GamebuildOutput, ATextFromAPipe)
+{
+    const Sources s = sources();
+    struct Case {
+        const char* shows;
+        std::vector<std::string> argv;
+        std::string input;
+        int status;
+        std::string err;
+        std::string image;  // new.gam afterwards; empty when absent
+    } cases[] = {
+        {"a mended text from a pipe", {kGamebuild, "/dev/stdin", "-b", "base.gam", "-o", "new.gam"}, s.other_text,
+         0, "", s.other_image},
+        {"a text from a pipe that does not build",
+         {kGamebuild, "/dev/stdin", "-b", "base.gam", "-o", "new.gam"}, replaced(s.text, " 150 ", " 70000 "), 1,
+         "/dev/stdin:14: an action value of 70000 (action 0, value 1), where the image holds a word of 0 to 65535\n",
+         ""},
+        {"a base from a pipe", {kGamebuild, "game.txt", "-b", "/dev/stdin", "-o", "new.gam"}, s.base, 1,
+         kGamebuild + ": /dev/stdin: not a regular file: a base is read where its tables lie, which a pipe cannot "
+                      "give; save it to a file first\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        write_sources(dir, s);
+        const Ran ran = run(c.argv, dir, "", -1, &c.input);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(dir.exists("new.gam") ? dir.read("new.gam") : "", c.image);
+    }
+}
+
+// gamebuild writes nothing past the image it builds: a limit on the size of
+// files of the image's own size lets it build, and a zero byte in a text
+// ends the build where it stands, at its own line, before the bytes after
+// it are written.
+TEST(GamebuildOutput, NothingPastTheImage)
+{
+    const Sources s = sources();
+    const std::string tail(200000, 'x');
+    const std::string zero_text = replaced(s.text, "\"A sign says `GO AWAY`\"",
+                                           "\"A sign\nsays\n" + std::string("GO\0AWAY", 7) + tail + "\"");
+    struct Case {
+        const char* shows;
+        std::string text;
+        long fsize;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a limit of the image's size", s.text, static_cast<long>(s.base.size()), 0, ""},
+        {"a zero byte in a room text, its own line named, the bytes after it never written", zero_text,
+         static_cast<long>(s.base.size()), 1,
+         "game.txt:43: a zero byte inside a text of the rooms, where the image ends its texts\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        write_sources(dir, s);
+        dir.write("game.txt", c.text);
+        const Ran ran = run(build(false), dir, "", c.fsize);
+        EXPECT_EQ(ran.signal, 0);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(dir.exists("new.gam"), c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(dir.read("new.gam"), s.base);
+        }
+        EXPECT_EQ(files_in(dir).size(), c.status == 0 ? 3u : 2u);
+    }
+}
+
+// A folder with less free space than the header asks for: both sizes are
+// said before anything is written. A small memory file system, mounted for
+// the test.
+TEST(GamebuildOutput, AnImageLargerThanTheFreeSpaceIsSaidFirst)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("small"));
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs " + dir.file("small") + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system of our own to mount";
+    const Sources s = sources();
+    write_sources(dir, s);
+    // 65,536 words of 65,536 bytes: 8 GiB of vocabulary from a short text.
+    std::string text = replaced(s.text, " 0 \n 1 \n 0 \n 1 \n 1 \n 4 \n 1 \n 0 \n 3 \n",
+                                " 0 \n 1 \n 0 \n 65535 \n 1 \n 4 \n 1 \n 0 \n 65535 \n");
+    dir.write("game.txt", text);
+    const Ran ran = run({kGamebuild, "game.txt", "-b", "base.gam", "-o", "small/new.gam"}, dir);
+    const std::int64_t free_space = [&] {
+        struct statvfs status;
+        ::statvfs(dir.file("small").c_str(), &status);
+        return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+    }();
+    std::system(("umount " + dir.file("small")).c_str());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, kGamebuild + ": small/new.gam: the text asks for an image of at least 8589940240 bytes, and its "
+                                    "folder has " + std::to_string(free_space) + " free\n");
+}
+
+}  // namespace
