@@ -52,9 +52,9 @@ class Child {
 public:
     Child(const std::vector<std::string>& argv, const ScratchDir& dir, const std::string& out_path = "",
           long fsize = -1, const std::string* input = nullptr)
-        : dir_(dir), captured_(out_path.empty())
+        : dir_(dir), captured_(out_path.empty()), stem_(".run" + std::to_string(++runs_))
     {
-        const std::string out = captured_ ? dir.path() + "/.out" : out_path;
+        const std::string out = captured_ ? dir.file(stem_ + ".out") : out_path;
         int pipe_ends[2] = {-1, -1};
         if (input && ::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
         pid_ = ::fork();
@@ -62,7 +62,7 @@ public:
         if (pid_ == 0) {
             const int in = input ? pipe_ends[0] : ::open("/dev/null", O_RDONLY);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open((dir.path() + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(dir.file(stem_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
             ::dup2(in, 0);
             ::dup2(o, 1);
@@ -105,16 +105,18 @@ public:
         Ran ran;
         if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
-        if (captured_) ran.out = dir_.read(".out");
-        ran.err = dir_.read(".err");
-        std::filesystem::remove(dir_.file(".out"));
-        std::filesystem::remove(dir_.file(".err"));
+        if (captured_) ran.out = dir_.read(stem_ + ".out");
+        ran.err = dir_.read(stem_ + ".err");
+        std::filesystem::remove(dir_.file(stem_ + ".out"));
+        std::filesystem::remove(dir_.file(stem_ + ".err"));
         return ran;
     }
 
 private:
+    static inline int runs_ = 0;
     const ScratchDir& dir_;
     bool captured_;
+    std::string stem_;  // of the files that capture its output
     pid_t pid_ = -1;
     std::thread feeder_;
 };
@@ -152,14 +154,17 @@ std::vector<std::string> without_proc(std::vector<std::string> argv)
     return words;
 }
 
-// Waits until the trace shows the call entered (and held by its delay).
-void wait_for_call(const ScratchDir& dir, const std::string& call)
+// Waits until the trace shows one of the calls entered (and held there by
+// its delay).
+void wait_for_call(const ScratchDir& dir, const std::vector<std::string>& calls)
 {
     for (int k = 0; k < 3000; ++k) {
-        if (dir.exists("trace") && dir.read("trace").find(call) != std::string::npos) return;
+        const std::string trace = dir.exists("trace") ? dir.read("trace") : "";
+        for (const std::string& call : calls)
+            if (trace.find(call + "(") != std::string::npos) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ADD_FAILURE() << "the program never made the call " << call;
+    ADD_FAILURE() << "the program never made the call " << calls[0];
 }
 
 std::vector<std::string> files_in(const ScratchDir& dir, const std::string& folder = "")
@@ -167,6 +172,18 @@ std::vector<std::string> files_in(const ScratchDir& dir, const std::string& fold
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? dir.path() : dir.file(folder))) {
         const std::string name = entry.path().filename().string();
+        if (name != "trace") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file and folder under the folder, by its path there.
+std::vector<std::string> tree_of(const ScratchDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
         if (name != "trace") names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -593,6 +610,194 @@ TEST(GamebuildOutput, AnImageLargerThanTheFreeSpaceIsSaidFirst)
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, kGamebuild + ": small/new.gam: the text asks for an image of at least 8589940240 bytes, and its "
                                     "folder has " + std::to_string(free_space) + " free\n");
+}
+
+// How each of the three programs ends on a signal, a full disk, a limit on
+// the size of files and a standard output that takes nothing: what is left
+// in the folder, what is said, the status. The signals come at the first
+// write of the output; "full" is a device node that takes no byte, "small"
+// a memory file system of 8 KiB where the test can mount one.
+TEST(GamebuildOutput, EveryEndingOfTheThreePrograms)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "device nodes need root";
+    const Sources s = sources();
+    const std::vector<std::string> sources_only = {"base.gam", "big.txt", "full", "game.txt", "small"};
+    const auto plus = [&](std::vector<std::string> names) {
+        names.insert(names.end(), sources_only.begin(), sources_only.end());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> gameconv = {kGameconv, "base.gam", "out.txt"};
+    const std::vector<std::string> gamemap = {kGamemap, "-o", "map.txt", "base.gam"};
+    using Command = std::function<std::vector<std::string>(const ScratchDir&)>;
+    const auto signal_at = [](const char* call, const char* signal, std::vector<std::string> argv,
+                              const std::string& path = "") -> Command {
+        return [=](const ScratchDir& dir) {
+            return traced(dir, call, std::string("signal=") + signal + ":when=1", argv, path);
+        };
+    };
+    const auto plain = [](std::vector<std::string> argv) -> Command {
+        return [=](const ScratchDir&) { return argv; };
+    };
+    const auto named_on_the_way = [](Command command) -> Command {
+        return [=](const ScratchDir& dir) { return without_proc(command(dir)); };
+    };
+    struct Case {
+        const char* shows;
+        Command command;
+        const char* out;  // where standard output goes: "" captured, or a file of the folder
+        long fsize;
+        std::vector<std::string> left;  // the folder's files afterwards, and those of its folders
+        std::string said;  // on standard output and standard error (gameconv's messages go to the first)
+        int status;
+        int signal;
+    };
+    const std::string big_text = replaced(s.text, "GO AWAY", std::string(12000, 'w'));
+    const Case cases[] = {
+        {"gamebuild, SIGINT", signal_at("pwrite64", "SIGINT", build(false)), "", -1, sources_only, "", -1, SIGINT},
+        {"gamebuild, SIGTERM", signal_at("pwrite64", "SIGTERM", build(false)), "", -1, sources_only, "", -1,
+         SIGTERM},
+        {"gamebuild, SIGHUP", signal_at("pwrite64", "SIGHUP", build(false)), "", -1, sources_only, "", -1, SIGHUP},
+        {"gamebuild, SIGINT, the image under a name of its own on the way",
+         named_on_the_way(signal_at("pwrite64", "SIGINT", build(false))), "", -1, sources_only, "", -1, SIGINT},
+        {"gamebuild, SIGTERM, the image under a name of its own on the way",
+         named_on_the_way(signal_at("pwrite64", "SIGTERM", build(false))), "", -1, sources_only, "", -1, SIGTERM},
+        {"gamebuild, a full disk written straight into", plain(build(false, "full")), "", -1, sources_only,
+         kGamebuild + ": full: No space left on device\n", 1, 0},
+        {"gamebuild, a full disk", plain({kGamebuild, "big.txt", "-b", "base.gam", "-o", "small/new.gam"}), "", -1,
+         sources_only, kGamebuild + ": small/new.gam: No space left on device\n", 1, 0},
+        {"gamebuild, a limit on the size of files", plain(build(false)), "", 4096, sources_only,
+         kGamebuild + ": new.gam: File too large\n", 1, 0},
+        {"gamebuild -v, standard output takes nothing", plain(build(false, "new.gam", true)), "full", -1,
+         sources_only, kGamebuild + ": standard output: No space left on device; new.gam not written\n", 1, 0},
+        {"gameconv, SIGINT", signal_at("write", "SIGINT", gameconv, "out.txt"), "", -1, plus({"out.txt"}), "", -1,
+         SIGINT},
+        {"gameconv, SIGTERM", signal_at("write", "SIGTERM", gameconv, "out.txt"), "", -1, plus({"out.txt"}), "",
+         -1, SIGTERM},
+        {"gameconv, SIGHUP", signal_at("write", "SIGHUP", gameconv, "out.txt"), "", -1, plus({"out.txt"}), "", -1,
+         SIGHUP},
+        {"gameconv, a full disk", plain({kGameconv, "base.gam", "full"}), "", -1, sources_only,
+         kGameconv + ": cannot write outfile\n", 1, 0},
+        {"gameconv, a limit on the size of files", plain(gameconv), "", 100, plus({"out.txt"}),
+         kGameconv + ": cannot write outfile\n", 1, 0},
+        {"gameconv, standard output takes nothing", plain({kGameconv, "base.gam"}), "full", -1, sources_only,
+         kGameconv + ": cannot write outfile\n", 1, 0},
+        {"gamemap, SIGINT", signal_at("write", "SIGINT", gamemap, "map.txt"), "", -1, plus({"map.txt"}), "", -1,
+         SIGINT},
+        {"gamemap, SIGTERM", signal_at("write", "SIGTERM", gamemap, "map.txt"), "", -1, plus({"map.txt"}), "", -1,
+         SIGTERM},
+        {"gamemap, SIGHUP", signal_at("write", "SIGHUP", gamemap, "map.txt"), "", -1, plus({"map.txt"}), "", -1,
+         SIGHUP},
+        {"gamemap --extract, SIGINT, the image under a name of its own on the way",
+         named_on_the_way(signal_at("write", "SIGINT", {kGamemap, "--extract", "out", "base.gam"})), "", -1,
+         plus({"out"}), "", -1, SIGINT},
+        {"gamemap, a full disk", plain({kGamemap, "-o", "full", "base.gam"}), "", -1, sources_only,
+         kGamemap + ": cannot write full\n", 2, 0},
+        {"gamemap, a limit on the size of files", plain(gamemap), "", 100, plus({"map.txt"}),
+         kGamemap + ": cannot write map.txt\n", 2, 0},
+        {"gamemap --extract, a limit on the size of files", plain({kGamemap, "--extract", "out", "base.gam"}), "",
+         100, plus({"out"}), kGamemap + ": cannot write out/base@0.gam: File too large\n", 2, 0},
+        {"gamemap, standard output takes nothing", plain({kGamemap, "base.gam"}), "full", -1, sources_only,
+         kGamemap + ": cannot write standard output\n", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        write_sources(dir, s);
+        dir.write("big.txt", big_text);
+        make_node(dir, "full", 7);
+        std::filesystem::create_directory(dir.file("small"));
+        const bool mounted =
+            std::system(("mount -t tmpfs -o size=8k tmpfs " + dir.file("small") + " 2>/dev/null").c_str()) == 0;
+        const std::vector<std::string> argv = c.command(dir);
+        const bool on_small = argv.end() != std::find_if(argv.begin(), argv.end(), [](const std::string& word) {
+                                  return word.rfind("small/", 0) == 0;
+                              });
+        if ((on_small && !mounted) || argv.empty()) {
+            if (mounted) std::system(("umount " + dir.file("small")).c_str());
+            continue;  // this machine cannot make the row's setting
+        }
+        const Ran ran = run(argv, dir, *c.out ? dir.file(c.out) : "", c.fsize);
+        EXPECT_EQ(ran.out + ran.err, c.said);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.signal, c.signal);
+        EXPECT_EQ(tree_of(dir), c.left);
+        EXPECT_EQ(kind_of(dir, "full"), "char");
+        if (mounted) std::system(("umount " + dir.file("small")).c_str());
+    }
+}
+
+// Builds raced while one is held inside a call by strace's delay: the
+// held build's output is named, or the rest of its base read, only after
+// what happens meanwhile.
+TEST(GamebuildOutput, BuildsRacedMeanwhile)
+{
+    const Sources s = sources();
+    const std::string exists = kGamebuild + ": new.gam: exists; -f writes over it\n";
+    struct Case {
+        const char* shows;
+        const char* held;          // the calls the build is held in
+        const char* path;          // the file whose calls count; "" for any
+        std::function<void(const ScratchDir&)> meanwhile;
+        int status;
+        std::string err;
+        std::function<void(const ScratchDir&)> after;
+    };
+    const std::string swapped = replaced(s.base, "after", "AFTER");
+    const Case cases[] = {
+        {"a second build meanwhile", "linkat,rename", "",
+         [&](const ScratchDir& dir) {
+             dir.write("other.txt", s.other_text);
+             const Ran second = run({kGamebuild, "other.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
+             EXPECT_EQ(second.status, 0) << second.err;
+         },
+         1, exists, [&](const ScratchDir& dir) { EXPECT_EQ(dir.read("new.gam"), s.other_image); }},
+        {"a file made meanwhile", "linkat,rename", "", [](const ScratchDir& dir) { dir.write("new.gam", "mine"); },
+         1, exists, [](const ScratchDir& dir) { EXPECT_EQ(dir.read("new.gam"), "mine"); }},
+        {"a symbolic link made meanwhile", "linkat,rename", "",
+         [](const ScratchDir& dir) { std::filesystem::create_symlink("mine.gam", dir.file("new.gam")); }, 1, exists,
+         [](const ScratchDir& dir) {
+             EXPECT_EQ(kind_of(dir, "new.gam"), "link");
+             EXPECT_FALSE(dir.exists("mine.gam"));
+         }},
+        {"the base swapped for another meanwhile", "pread64", "game.txt",
+         [&](const ScratchDir& dir) {
+             dir.write("swap.gam", swapped);
+             std::filesystem::rename(dir.file("swap.gam"), dir.file("base.gam"));
+         },
+         0, "",
+         [&](const ScratchDir& dir) {
+             EXPECT_EQ(dir.read("new.gam"), s.base);
+             EXPECT_EQ(dir.read("base.gam"), swapped);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(case_name(c.shows));
+        ScratchDir dir;
+        write_sources(dir, s);
+        const std::string path = *c.path ? std::filesystem::canonical(dir.file(c.path)).string() : "";
+        std::vector<std::string> argv = {STRACE_PROGRAM, "-f", "-qq", "-o", dir.file("trace"),
+                                         "-e", std::string("trace=") + c.held};
+        if (!path.empty()) argv.insert(argv.end(), {"-P", path});
+        argv.insert(argv.end(), {"-e", std::string("inject=") + c.held + ":delay_enter=2000000:when=1"});
+        const std::vector<std::string> command = build(false);
+        argv.insert(argv.end(), command.begin(), command.end());
+        Child held(argv, dir);
+        std::vector<std::string> calls;
+        for (std::string set = c.held; !set.empty();) {
+            const std::size_t comma = set.find(',');
+            calls.push_back(set.substr(0, comma));
+            set = comma == std::string::npos ? "" : set.substr(comma + 1);
+        }
+        wait_for_call(dir, calls);
+        c.meanwhile(dir);
+        const Ran ran = held.wait();
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        c.after(dir);
+        for (const std::string& name : files_in(dir))
+            EXPECT_TRUE(name.find(".part") == std::string::npos && name[0] != '.') << name;
+    }
 }
 
 }  // namespace
