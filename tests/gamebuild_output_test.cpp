@@ -57,6 +57,9 @@ public:
         const std::string out = captured_ ? dir.file(stem_ + ".out") : out_path;
         int pipe_ends[2] = {-1, -1};
         if (input && ::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
+        // A program that reads none of its input closes the pipe: the
+        // feeder's write then fails rather than ends the test.
+        if (input) ::signal(SIGPIPE, SIG_IGN);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("cannot fork");
         if (pid_ == 0) {
@@ -68,6 +71,7 @@ public:
             ::dup2(o, 1);
             ::dup2(e, 2);
             if (input) ::close(pipe_ends[1]);
+            ::signal(SIGPIPE, SIG_DFL);
             if (fsize >= 0) {
                 const struct rlimit limit = {static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -154,12 +158,18 @@ std::vector<std::string> without_proc(std::vector<std::string> argv)
     return words;
 }
 
+// What the file holds, or a word for no file, so that a row goes on.
+std::string held(const ScratchDir& dir, const std::string& name)
+{
+    return std::filesystem::is_regular_file(dir.file(name)) ? dir.read(name) : "(no file)";
+}
+
 // Waits until the trace shows one of the calls entered (and held there by
 // its delay).
 void wait_for_call(const ScratchDir& dir, const std::vector<std::string>& calls)
 {
     for (int k = 0; k < 3000; ++k) {
-        const std::string trace = dir.exists("trace") ? dir.read("trace") : "";
+        const std::string trace = dir.exists("trace") ? held(dir, "trace") : "";
         for (const std::string& call : calls)
             if (trace.find(call + "(") != std::string::npos) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -273,7 +283,9 @@ public:
             if (::bind(listener_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
                 ::listen(listener_, 1) != 0)
                 throw std::runtime_error("cannot listen on " + path_);
-        } else if (::mkfifo(path_.c_str(), 0644) != 0) {
+        } else if (::mkfifo(path_.c_str(), 0644) != 0 || ::link(path_.c_str(), (path_ + ".kept").c_str()) != 0) {
+            // The second name reaches the FIFO when the first has been
+            // replaced, to release its reader.
             throw std::runtime_error("cannot make " + path_);
         }
         thread_ = std::thread([this] {
@@ -303,14 +315,9 @@ private:
     void release()
     {
         if (socket_) {
-            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            struct sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-            ::connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-            ::close(s);
+            ::shutdown(listener_, SHUT_RDWR);  // ends the wait in accept
         } else {
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            const int fd = ::open((path_ + ".kept").c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
         }
     }
@@ -350,12 +357,12 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
     const auto old_file = [](const ScratchDir& dir) { dir.write("new.gam", "old"); };
     const auto kept_old = [](const ScratchDir& dir, const std::string&) {
         EXPECT_EQ(kind_of(dir, "new.gam"), "file");
-        EXPECT_EQ(dir.read("new.gam"), "old");
+        EXPECT_EQ(held(dir, "new.gam"), "old");
     };
     const auto built = [&](mode_t mode, uid_t owner) {
         return [&s, mode, owner](const ScratchDir& dir, const std::string&) {
             EXPECT_EQ(kind_of(dir, "new.gam"), "file");
-            EXPECT_EQ(dir.read("new.gam"), s.base);
+            EXPECT_EQ(held(dir, "new.gam"), s.base);
             EXPECT_EQ(status_of(dir, "new.gam").st_mode & 07777, mode);
             EXPECT_EQ(status_of(dir, "new.gam").st_uid, owner);
         };
@@ -391,7 +398,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          },
          Receives::nothing, 0, "",
          [&](const ScratchDir& dir, const std::string&) {
-             EXPECT_EQ(dir.read("new.gam"), s.base);
+             EXPECT_EQ(held(dir, "new.gam"), s.base);
              EXPECT_EQ(status_of(dir, "new.gam").st_mode & 07777, 0640u);
              EXPECT_EQ(status_of(dir, "new.gam").st_uid, 4242u);
              EXPECT_EQ(status_of(dir, "new.gam").st_gid, 4242u);
@@ -403,7 +410,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          },
          Receives::nothing, 1, exists,
          [](const ScratchDir& dir, const std::string&) {
-             EXPECT_EQ(dir.read("new.gam"), "old");
+             EXPECT_EQ(held(dir, "new.gam"), "old");
              EXPECT_EQ(status_of(dir, "new.gam").st_nlink, 2u);
          }},
         {"a file with another link, -f: replaced by a new file, the other link keeps the old", true,
@@ -413,9 +420,9 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          },
          Receives::nothing, 0, "",
          [&](const ScratchDir& dir, const std::string&) {
-             EXPECT_EQ(dir.read("new.gam"), s.base);
+             EXPECT_EQ(held(dir, "new.gam"), s.base);
              EXPECT_EQ(status_of(dir, "new.gam").st_nlink, 1u);
-             EXPECT_EQ(dir.read("other.gam"), "old");
+             EXPECT_EQ(held(dir, "other.gam"), "old");
          }},
         {"a symbolic link to a file", false,
          [&](const ScratchDir& dir) {
@@ -425,7 +432,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          Receives::nothing, 1, exists,
          [](const ScratchDir& dir, const std::string&) {
              EXPECT_EQ(kind_of(dir, "new.gam"), "link");
-             EXPECT_EQ(dir.read("target.gam"), "old");
+             EXPECT_EQ(held(dir, "target.gam"), "old");
          }},
         {"a symbolic link to a file, -f: the file is written, the link stays", true,
          [&](const ScratchDir& dir) {
@@ -437,7 +444,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          [&](const ScratchDir& dir, const std::string&) {
              EXPECT_EQ(kind_of(dir, "new.gam"), "link");
              EXPECT_EQ(kind_of(dir, "target.gam"), "file");
-             EXPECT_EQ(dir.read("target.gam"), s.base);
+             EXPECT_EQ(held(dir, "target.gam"), s.base);
              EXPECT_EQ(status_of(dir, "target.gam").st_mode & 07777, 0600u);
          }},
         {"a dangling symbolic link, a name that exists", false, link_to("target.gam"), Receives::nothing, 1,
@@ -450,7 +457,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
          0, "",
          [&](const ScratchDir& dir, const std::string&) {
              EXPECT_EQ(kind_of(dir, "new.gam"), "link");
-             EXPECT_EQ(dir.read("target.gam"), s.base);
+             EXPECT_EQ(held(dir, "target.gam"), s.base);
          }},
         {"a FIFO with a reader", false, [](const ScratchDir&) {}, Receives::fifo, 0, "", stays("fifo", s.base)},
         {"a FIFO with a reader, -f", true, [](const ScratchDir&) {}, Receives::fifo, 0, "", stays("fifo", s.base)},
@@ -491,7 +498,7 @@ TEST(GamebuildOutput, EachKindOfNameAtTheOutput)
         EXPECT_EQ(ran.err, c.err);
         EXPECT_EQ(ran.out, "");
         c.after(dir, received);
-        EXPECT_EQ(dir.read("base.gam"), s.base);
+        EXPECT_EQ(held(dir, "base.gam"), s.base);
         for (const std::string& name : files_in(dir))
             EXPECT_TRUE(name.find(".part") == std::string::npos && name[0] != '.') << name;
     }
@@ -508,7 +515,7 @@ TEST(GamebuildOutput, ANameOf254Bytes)
     const Ran ran = run(build(false, name), dir);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.err, "");
-    EXPECT_EQ(dir.read(name), s.base);
+    EXPECT_EQ(held(dir, name), s.base);
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"base.gam", "game.txt", name}));
 }
 
@@ -542,7 +549,7 @@ TEST(GamebuildOutput, ATextFromAPipe)
         const Ran ran = run(c.argv, dir, "", -1, &c.input);
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.err, c.err);
-        EXPECT_EQ(dir.exists("new.gam") ? dir.read("new.gam") : "", c.image);
+        EXPECT_EQ(dir.exists("new.gam") ? held(dir, "new.gam") : "", c.image);
     }
 }
 
@@ -579,7 +586,7 @@ TEST(GamebuildOutput, NothingPastTheImage)
         EXPECT_EQ(ran.err, c.err);
         EXPECT_EQ(dir.exists("new.gam"), c.status == 0);
         if (c.status == 0) {
-            EXPECT_EQ(dir.read("new.gam"), s.base);
+            EXPECT_EQ(held(dir, "new.gam"), s.base);
         }
         EXPECT_EQ(files_in(dir).size(), c.status == 0 ? 3u : 2u);
     }
@@ -751,9 +758,9 @@ TEST(GamebuildOutput, BuildsRacedMeanwhile)
              const Ran second = run({kGamebuild, "other.txt", "-b", "base.gam", "-o", "new.gam"}, dir);
              EXPECT_EQ(second.status, 0) << second.err;
          },
-         1, exists, [&](const ScratchDir& dir) { EXPECT_EQ(dir.read("new.gam"), s.other_image); }},
+         1, exists, [&](const ScratchDir& dir) { EXPECT_EQ(held(dir, "new.gam"), s.other_image); }},
         {"a file made meanwhile", "linkat,rename", "", [](const ScratchDir& dir) { dir.write("new.gam", "mine"); },
-         1, exists, [](const ScratchDir& dir) { EXPECT_EQ(dir.read("new.gam"), "mine"); }},
+         1, exists, [](const ScratchDir& dir) { EXPECT_EQ(held(dir, "new.gam"), "mine"); }},
         {"a symbolic link made meanwhile", "linkat,rename", "",
          [](const ScratchDir& dir) { std::filesystem::create_symlink("mine.gam", dir.file("new.gam")); }, 1, exists,
          [](const ScratchDir& dir) {
@@ -767,8 +774,8 @@ TEST(GamebuildOutput, BuildsRacedMeanwhile)
          },
          0, "",
          [&](const ScratchDir& dir) {
-             EXPECT_EQ(dir.read("new.gam"), s.base);
-             EXPECT_EQ(dir.read("base.gam"), swapped);
+             EXPECT_EQ(held(dir, "new.gam"), s.base);
+             EXPECT_EQ(held(dir, "base.gam"), swapped);
          }},
     };
     for (const Case& c : cases) {
