@@ -131,10 +131,9 @@ int Run::build()
     // always leaves the output as it was.
     if (options_.verbose) {
         out_.write(build_report(writer, base, options_.base, options_.output));
-        errno = 0;
         if (!out_.flush())
-            return refuse("standard output",
-                          std::string(std::strerror(errno ? errno : EIO)) + "; " + options_.output + " not written");
+            return refuse("standard output", std::string(std::strerror(out_.error() ? out_.error() : EIO)) + "; " +
+                                                 options_.output + " not written");
     }
     const std::string placed = file.commit(writer.size());
     if (!placed.empty()) return refuse(options_.output, placed);
