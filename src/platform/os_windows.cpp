@@ -357,6 +357,44 @@ bool make_folders(const std::string& path)
     return true;
 }
 
+namespace {
+
+// The temporary names that Ctrl-C, Ctrl-Break or the console's closing
+// remove before the program ends, as a signal does elsewhere.
+struct NameOnEnding {
+    volatile LONG set = 0;
+    std::wstring path;
+};
+NameOnEnding names_on_ending[4];
+
+BOOL WINAPI remove_names_on_ending(DWORD)
+{
+    for (NameOnEnding& slot : names_on_ending)
+        if (slot.set) ::DeleteFileW(slot.path.c_str());
+    return FALSE;  // and the program ends as it would
+}
+
+void remove_on_ending(const std::string& name)
+{
+    static bool handled = false;
+    if (!handled) handled = ::SetConsoleCtrlHandler(remove_names_on_ending, TRUE) != 0;
+    for (NameOnEnding& slot : names_on_ending) {
+        if (slot.set) continue;
+        slot.path = path_of(name);
+        ::InterlockedExchange(&slot.set, 1);
+        return;
+    }
+}
+
+void forget_on_ending(const std::string& name)
+{
+    const std::wstring path = path_of(name);
+    for (NameOnEnding& slot : names_on_ending)
+        if (slot.set && slot.path == path) ::InterlockedExchange(&slot.set, 0);
+}
+
+}  // namespace
+
 bool create_new_file(const std::string& folder, NewFile& file)
 {
     file = NewFile{};
@@ -372,6 +410,7 @@ bool create_new_file(const std::string& folder, NewFile& file)
         }
         file.file = file_of(handle);
         file.temporary = narrow(name.c_str());
+        remove_on_ending(file.temporary);
         return true;
     }
     errno = EEXIST;
@@ -388,6 +427,7 @@ bool name_new_file(NewFile& file, const std::string& name)
         error = errno;
     }
     if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    forget_on_ending(file.temporary);
     file = NewFile{};
     errno = error;
     return error == 0;
@@ -396,7 +436,10 @@ bool name_new_file(NewFile& file, const std::string& name)
 void discard_new_file(NewFile& file)
 {
     if (file.file != kNoFile) close(file.file);
-    if (!file.temporary.empty()) ::DeleteFileW(path_of(file.temporary).c_str());
+    if (!file.temporary.empty()) {
+        ::DeleteFileW(path_of(file.temporary).c_str());
+        forget_on_ending(file.temporary);
+    }
     file = NewFile{};
 }
 
@@ -409,6 +452,7 @@ bool name_new_file_over(NewFile& file, const std::string& name)
         error = errno;
     }
     if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    forget_on_ending(file.temporary);
     file = NewFile{};
     errno = error;
     return error == 0;
