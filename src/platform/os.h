@@ -49,8 +49,6 @@ File create_for_writing(const std::string& name);
 // Creates the file named for writing its bytes as they are, only when no
 // file of that name exists (errno EEXIST then): never over another file.
 File create_new_for_writing(const std::string& name);
-// The same, for reading back what was written as well.
-File create_new_for_updating(const std::string& name);
 bool close(File file);
 
 // Whether the file can be read at any position, as a file on a disk can
@@ -110,7 +108,8 @@ NameKind kind_of(const std::string& name, bool follow_links);
 // (ELOOP) where the chain does not end.
 std::string end_of_links(const std::string& name);
 // Opens a stream of that kind to write into it: a FIFO once it has a
-// reader, a socket by connecting to it.
+// reader, a socket by connecting to it. From then on a write to a reader
+// that has gone fails (EPIPE) rather than ends the program.
 File open_stream_for_writing(const std::string& name);
 // A file's permissions and owner, to be given to the file that replaces it.
 struct FileAccess {
@@ -144,14 +143,6 @@ bool write_bytes(File file, const unsigned char* data, std::size_t size);
 // file shorter than offset grows, with zero bytes between). False when any
 // of it failed.
 bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset);
-// Puts the file named from in the place of the one named to, replacing it
-// where there is one, in one step: a reader of to finds the old file or the
-// new, never part of one. Both names lie in one folder.
-bool rename_over(const std::string& from, const std::string& to);
-// Removes the file named.
-bool remove_file(const std::string& name);
-// Cuts the file, or lets it grow with zero bytes, to size bytes.
-bool set_size(File file, std::int64_t size);
 
 // Tells the system that the file will be read front to back, so that it
 // reads ahead. Only a hint: nothing changes where the system takes none.

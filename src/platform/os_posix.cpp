@@ -52,11 +52,6 @@ File create_new_for_writing(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-File create_new_for_updating(const std::string& name)
-{
-    return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;
@@ -353,6 +348,9 @@ std::string end_of_links(const std::string& name)
 
 File open_stream_for_writing(const std::string& name)
 {
+    // A reader that goes away makes the next write fail with EPIPE, which
+    // is named, rather than end the program without a word.
+    ::signal(SIGPIPE, SIG_IGN);
     const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || errno != ENXIO) return fd;
     // A socket opens no other way than by connecting to it.
@@ -443,25 +441,6 @@ bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std:
         offset += done;
     }
     return true;
-}
-
-bool rename_over(const std::string& from, const std::string& to)
-{
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool remove_file(const std::string& name)
-{
-    return ::unlink(name.c_str()) == 0;
-}
-
-bool set_size(File file, std::int64_t size)
-{
-    int done;
-    do {
-        done = ::ftruncate(static_cast<int>(file), static_cast<off_t>(size));
-    } while (done != 0 && errno == EINTR);
-    return done == 0;
 }
 
 void expect_reading_in_order(File file)

@@ -236,14 +236,6 @@ File create_new_for_writing(const std::string& name)
     return file_of(handle);
 }
 
-File create_new_for_updating(const std::string& name)
-{
-    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
-    return file_of(handle);
-}
-
 bool close(File file)
 {
     if (::CloseHandle(handle_of(file))) return true;
@@ -691,29 +683,6 @@ bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std:
         offset += done;
     }
     return true;
-}
-
-bool rename_over(const std::string& from, const std::string& to)
-{
-    if (::MoveFileExW(path_of(from).c_str(), path_of(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    set_errno_from_last_error();
-    return false;
-}
-
-bool remove_file(const std::string& name)
-{
-    if (::DeleteFileW(path_of(name).c_str())) return true;
-    set_errno_from_last_error();
-    return false;
-}
-
-bool set_size(File file, std::int64_t size)
-{
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = size;
-    if (::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end)) return true;
-    set_errno_from_last_error();
-    return false;
 }
 
 bool describe(File file, FileInfo& info)
