@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -135,10 +136,21 @@ Ran run(const std::vector<std::string>& argv, const ScratchDir& dir, const std::
 // trace, the calls in inject treated as it says ("signal=SIGINT:when=1",
 // "delay_enter=2000000"). Only calls that touch path count when one is
 // given.
+// strace writing to the file trace. LeakSanitizer stops the program it
+// checks with ptrace, which a traced program cannot be: the sanitizer
+// build's runs here check all else.
+std::vector<std::string> strace_words(const ScratchDir& dir)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0";
+    return {STRACE_PROGRAM, "-f", "-qq", "-o", dir.file("trace"), "-E", "ASAN_OPTIONS=" + options};
+}
+
 std::vector<std::string> traced(const ScratchDir& dir, const std::string& set, const std::string& inject,
                                 std::vector<std::string> argv, const std::string& path = "")
 {
-    std::vector<std::string> words = {STRACE_PROGRAM, "-f", "-qq", "-o", dir.file("trace"), "-e", "trace=" + set};
+    std::vector<std::string> words = strace_words(dir);
+    words.insert(words.end(), {"-e", "trace=" + set});
     if (!path.empty()) words.insert(words.end(), {"-P", dir.file(path)});
     if (!inject.empty()) words.insert(words.end(), {"-e", "inject=" + set + ":" + inject});
     words.insert(words.end(), argv.begin(), argv.end());
@@ -783,8 +795,8 @@ TEST(GamebuildOutput, BuildsRacedMeanwhile)
         ScratchDir dir;
         write_sources(dir, s);
         const std::string path = *c.path ? std::filesystem::canonical(dir.file(c.path)).string() : "";
-        std::vector<std::string> argv = {STRACE_PROGRAM, "-f", "-qq", "-o", dir.file("trace"),
-                                         "-e", std::string("trace=") + c.held};
+        std::vector<std::string> argv = strace_words(dir);
+        argv.insert(argv.end(), {"-e", std::string("trace=") + c.held});
         if (!path.empty()) argv.insert(argv.end(), {"-P", path});
         argv.insert(argv.end(), {"-e", std::string("inject=") + c.held + ":delay_enter=2000000:when=1"});
         const std::vector<std::string> command = build(false);
