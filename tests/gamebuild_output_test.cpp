@@ -159,10 +159,16 @@ std::vector<std::string> traced(const ScratchDir& dir, const std::string& set, c
 
 // The program where no file of no name can be given a name (no /proc), so
 // that its new files have a temporary name on the way; empty where this
-// test cannot hide /proc (it takes a mount namespace of its own).
+// test cannot hide /proc (it takes a mount namespace of its own), or where
+// the programs cannot run quietly without it (a sanitizer build reads it).
 std::vector<std::string> without_proc(std::vector<std::string> argv)
 {
-    static const bool can = std::system("unshare -m sh -c 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
+    static const bool can = [] {
+        ScratchDir dir;
+        const std::string run = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" --version' " +
+                                kGamebuild + " >/dev/null 2>" + dir.file("err");
+        return std::system(run.c_str()) == 0 && dir.read("err").empty();
+    }();
     if (!can) return {};
     std::vector<std::string> words = {"/usr/bin/unshare", "-m", "sh", "-c",
                                       "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
