@@ -621,11 +621,16 @@ TEST(GamebuildOutput, AnImageLargerThanTheFreeSpaceIsSaidFirst)
         GTEST_SKIP() << "no file system of our own to mount";
     const Sources s = sources();
     write_sources(dir, s);
-    // 65,536 words of 65,536 bytes: 8 GiB of vocabulary from a short text.
+    // 65,536 pairs of words of 65,536 bytes: 8 GiB of vocabulary from a text
+    // of 384 KiB.
+    std::string pairs;
+    for (int k = 0; k < 65536; ++k) pairs += "\"\"\n\"\"\n";
     std::string text = replaced(s.text, " 0 \n 1 \n 0 \n 1 \n 1 \n 4 \n 1 \n 0 \n 3 \n",
                                 " 0 \n 1 \n 0 \n 65535 \n 1 \n 4 \n 1 \n 0 \n 65535 \n");
+    text = replaced(text, "\"GO\"\n\"ROPE\"\n\"RING\"\n\"BELL\"\n", pairs);
     dir.write("game.txt", text);
     const Ran ran = run({kGamebuild, "game.txt", "-b", "base.gam", "-o", "small/new.gam"}, dir);
+    const std::vector<std::string> left = files_in(dir, "small");
     const std::int64_t free_space = [&] {
         struct statvfs status;
         ::statvfs(dir.file("small").c_str(), &status);
@@ -635,6 +640,7 @@ TEST(GamebuildOutput, AnImageLargerThanTheFreeSpaceIsSaidFirst)
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, kGamebuild + ": small/new.gam: the text asks for an image of at least 8589940240 bytes, and its "
                                     "folder has " + std::to_string(free_space) + " free\n");
+    EXPECT_TRUE(left.empty());
 }
 
 // How each of the three programs ends on a signal, a full disk, a limit on
