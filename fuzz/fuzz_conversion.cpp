@@ -372,7 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // An output file on a full disk: the run fails and says so last,
         // unless it ended before it had anything to write.
         Capture full_out, full_err;
-        const std::string failure = "gameconv: cannot write outfile\n";
+        const std::string failure = "gameconv: cannot write outfile: No space left on device\n";
         const bool wrote = reach.blocks > 0;
         if (run({"gameconv", image, "/dev/full"}, full_out, full_err) != 1 || !full_err.text.empty() ||
             (wrote ? full_out.text.size() < failure.size() ||

@@ -49,7 +49,7 @@ inline Built build_in_memory(const std::string& text, const BaseImage& base, std
 {
     Built result;
     MemoryImageOutput output(result.image);
-    ImageWriter writer(base, output, static_cast<std::int64_t>(text.size()));
+    ImageWriter writer(base, output);
     BuildSource source(text, slice, writer);
     result.built = writer.end_text(read_database_text(source, &writer)) && writer.finish();
     result.fault = writer.fault();

@@ -204,22 +204,22 @@ TEST(Endings, AnOutputThatCannotBeWrittenIsAFailure)
     dir.write("game", image::build_image(samples::worked_example()));
 
     auto result = run_gameconv({"gameconv", "game", "/dev/full"}, dir);
-    EXPECT_EQ(result.out, "gameconv: cannot write outfile\n");
+    EXPECT_EQ(result.out, "gameconv: cannot write outfile: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 
     // Standard output itself carries the text: the message goes to errors.
     result = run_gameconv({"gameconv", "game"}, dir, "/dev/full");
-    EXPECT_EQ(result.err, "gameconv: cannot write outfile\n");
+    EXPECT_EQ(result.err, "gameconv: cannot write outfile: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 
     result = run_gameconv({"gameconv", "-v", "game", "out"}, dir, "/dev/full");
-    EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
+    EXPECT_EQ(result.err, "gameconv: cannot write standard output: No space left on device\n");
     EXPECT_EQ(dir.read("out"), samples::worked_example_text);
     EXPECT_EQ(result.status, 1);
 
     // No database text was on its way: what failed is standard output.
     result = run_gameconv({"gameconv", "-h"}, dir, "/dev/full");
-    EXPECT_EQ(result.err, "gameconv: cannot write standard output\n");
+    EXPECT_EQ(result.err, "gameconv: cannot write standard output: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -297,7 +297,7 @@ TEST(Endings, AFullDiskStopsAtTheNextRecord)
         char name[] = "gameconv";
         char* argv[] = {name, path.data(), nullptr};
         EXPECT_EQ(run_conversion(2, argv, standard_output, standard_error), 1) << c.block;
-        EXPECT_EQ(errors, "gameconv: cannot write outfile\n") << c.block;
+        EXPECT_EQ(errors, "gameconv: cannot write outfile: No space left on device\n") << c.block;
         EXPECT_LE(standard_output.blocks(), 2u) << c.block;
     }
 }

@@ -121,7 +121,7 @@ const OptionCase kOptionCases[] = {
      "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"an output that cannot be opened", {"-o", "nodir/map", "game"}, "",
      "gamemap: cannot open nodir/map: No such file or directory\n", 2},
-    {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full\n", 2},
+    {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full: No space left on device\n", 2},
     {"an output longer than the map holds exactly the map", {"-o", "long", "game"}, "", "", 0,
      {{"long", kExampleMap}}},
     {"an output that holds a game image", {"-o", "damaged", "game"}, "",
@@ -475,7 +475,7 @@ TEST(Gamemap, AFailedStandardOutputIsStatus2)
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
     auto result = run_gamemap({"gamemap", "game"}, dir, "/dev/full");
-    EXPECT_EQ(result.err, "gamemap: cannot write standard output\n");
+    EXPECT_EQ(result.err, "gamemap: cannot write standard output: No space left on device\n");
     EXPECT_EQ(result.status, 2);
 }
 

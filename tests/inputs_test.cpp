@@ -609,7 +609,7 @@ TEST(Scan, AFailingStandardOutputEndsTheScan)
     // The program itself says so as any output that fails.
     const RunResult stopped = run_gamemap({"gamemap", "--scan", "--all", "markers.bin"}, dir, "/dev/full");
     EXPECT_EQ(stopped.status, 2);
-    EXPECT_EQ(stopped.err, "gamemap: cannot write standard output\n");
+    EXPECT_EQ(stopped.err, "gamemap: cannot write standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -497,11 +497,11 @@ TEST_F(FullDisk, EndsWithTheMessageAndStatusOfLinux)
     dir.write("large.gam", image::build_image(game));
 
     auto result = run_gameconv({"gameconv", "large.gam", "small/out.txt"}, dir);
-    EXPECT_EQ(result.out, "gameconv: cannot write outfile\n");
+    EXPECT_EQ(result.out, "gameconv: cannot write outfile: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 
     result = run_gamemap({"gamemap", "-r", "-o", "small/graph.dot", "large.gam"}, dir);
-    EXPECT_EQ(result.err, "gamemap: cannot write small/graph.dot\n");
+    EXPECT_EQ(result.err, "gamemap: cannot write small/graph.dot: No space left on device\n");
     EXPECT_EQ(result.status, 2);
 }
 

@@ -44,8 +44,16 @@ std::string read_base(const std::string& name, BaseImage& base)
 {
     EngineTable engines;
     setupengines(engines);
+    auto file = std::make_shared<InputFile>();
+    if (!file->open(name, false)) {
+        if (file->error() == ESPIPE)
+            return "not a regular file: a base is read where its tables lie, which a pipe cannot give; save it "
+                   "to a file first";
+        return std::strerror(file->error());
+    }
+    if (!file->regular()) return "not a regular file";
     ReadHandle handle;
-    if (!handle.open(name)) return std::strerror(errno);
+    handle.open(*file);
     const TableMap map = map_tables(handle, engines);
     if (handle.read_failed()) return std::strerror(handle.read_error());
     if (map.engine() < 0 || map.engine() == kRefusedEngine) return "not a game image of engines 0 to 3";
@@ -68,7 +76,7 @@ std::string read_base(const std::string& name, BaseImage& base)
         base.tail_start = locations->end;
         base.tail_size = map.file_size - locations->end;
     }
-    base.name = name;
+    base.file = file;
     return "";
 }
 

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "image/input_file.h"
 
 // What a built image takes from elsewhere than its text: the base image it
 // mends, or, for a bare image, zero bytes and the engine's marker.
@@ -22,14 +25,16 @@ struct BaseImage {
     std::int64_t L = 0;
     std::vector<unsigned char> verb0, noun0;
     // The bytes after the base's last table (none when a table is cut),
-    // which follow the new last table; read from the base named at the end.
-    std::string name;
+    // which follow the new last table; read at the end through the
+    // descriptor the base was first read by, never its name again.
+    std::shared_ptr<InputFile> file;
     std::int64_t tail_start = 0, tail_size = 0;
     std::int64_t size = 0;  // the base's size; 0 for a bare image
 };
 
-// Reads what the base named gives; an empty string, or the reason it gives
-// nothing ("not a game image of engines 0 to 3").
+// Reads what the base named gives, opened once and kept open; an empty
+// string, or the reason it gives nothing ("not a game image of engines 0
+// to 3"). A pipe is no base: its tables are read where they lie.
 std::string read_base(const std::string& name, BaseImage& base);
 
 // A bare image of the engine (0 to 3): zero bytes, the marker in its place.

@@ -1,5 +1,6 @@
 #include "builder/image_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,8 +50,8 @@ TextNote filler_note(int engine, std::int64_t A, std::int64_t line)
 
 }  // namespace
 
-ImageWriter::ImageWriter(const BaseImage& base, ImageOutput& output, std::int64_t text_size)
-    : base_(base), output_(output), first_(output, kLargeBlock), second_(output, kSmallBlock), text_bytes_(text_size)
+ImageWriter::ImageWriter(const BaseImage& base, ImageOutput& output)
+    : base_(base), output_(output), first_(output, kLargeBlock), second_(output, kSmallBlock)
 {
 }
 
@@ -63,7 +64,7 @@ void ImageWriter::fail(std::int64_t line, std::string message)
 
 int ImageWriter::write_error() const
 {
-    return first_.failed() ? first_.error() : second_.failed() ? second_.error() : move_error_;
+    return first_.failed() ? first_.error() : second_.failed() ? second_.error() : tail_error_;
 }
 
 void ImageWriter::open_table(const char* table, std::int64_t start)
@@ -99,52 +100,42 @@ void ImageWriter::number(TextBlock block, std::int64_t value, std::int64_t line)
     }
 }
 
-// An exit or an item location, written far on by the second handle and
-// moved to its place once the texts before its table have ended.
+// An exit or an item location, held until the texts before its table have
+// ended.
 void ImageWriter::held_number(TextBlock block, std::int64_t value, std::int64_t line)
 {
     if (block == TextBlock::rooms) {
         if (value < 0 || value > kLargestByte)
             return fail(line, "an exit of " + decimal(value) + " (room " + decimal(exits_read_ / kExits) + ", exit " +
                                   decimal(exits_read_ % kExits + 1) + "), where the image holds 0 to 255");
-        if (exits_read_ == 0) second_.seek(spill_ = image_.room_offset + text_bytes_);
-        if (exits_read_++ < kExits * (std::int64_t{image_.R} + 1)) second_.put(static_cast<unsigned char>(value));
+        if (exits_read_++ < kExits * (std::int64_t{image_.R} + 1)) exits_.push_back(static_cast<unsigned char>(value));
         return;
     }
     if (value < 0 || value > kLargestByte)
         return fail(line, "an item location of " + decimal(value) + " (item " + decimal(locations_read_) +
                               "), where the image holds 0 to 255");
     if (locations_read_ > image_.I) return;
-    if (locations_read_ == 0) second_.seek(spill_ = items_at_ + text_bytes_);
-    second_.put(static_cast<unsigned char>(value));
-    if (++locations_read_ == std::int64_t{image_.I} + 1) {
-        open_table("item locations", first_.tell());
-        move_held(image_.I + 1, "item locations", line);
-        close_table(first_.tell());
-    }
+    locations_.push_back(static_cast<unsigned char>(value));
+    if (++locations_read_ == std::int64_t{image_.I} + 1) put_held(locations_, "item locations");
 }
 
-// The held table's count bytes, from where the second handle put them to
-// where the first stands, which goes on after them.
-void ImageWriter::move_held(std::int64_t count, const char* table, std::int64_t line)
+// A held table in its place, where the first handle stands.
+void ImageWriter::put_held(std::vector<unsigned char>& held, const char* table)
 {
-    const std::int64_t to = first_.tell();
-    // The text's own bytes for the texts and numbers before the table are
-    // at least as many as their image's: a text that grew while it was
-    // read could break that.
-    if (to + count > spill_) return fail(line, std::string("a text that grew while it was read, at the ") + table);
-    if (!first_.flush() || !second_.flush()) return;
-    unsigned char bytes[4096];
-    for (std::int64_t done = 0; done < count;) {
-        const std::size_t part = static_cast<std::size_t>(count - done < 4096 ? count - done : 4096);
-        if (output_.read_at(spill_ + done, bytes, part) != static_cast<std::int64_t>(part) ||
-            !output_.write_at(to + done, bytes, part)) {
-            if (move_error_ == 0) move_error_ = errno ? errno : EIO;
-            return;
-        }
-        done += static_cast<std::int64_t>(part);
-    }
-    first_.seek(to + count);
+    open_table(table, first_.tell());
+    first_.put(held.data(), held.size());
+    close_table(first_.tell());
+    std::vector<unsigned char>().swap(held);
+}
+
+// The fewest bytes the image the counts describe can take: each room,
+// message and item text at least its zero byte, engine 2's packed actions
+// at least three bytes each.
+std::int64_t ImageWriter::least_size() const
+{
+    const std::int64_t actions = stored_actions(image_) * (image_.engine == 2 ? 3 : kActionRecordSize);
+    return image_.DATA_START + actions + 2 * word_table_size(image_) + (1 + kExits) * (std::int64_t{image_.R} + 1) +
+           (std::int64_t{image_.M} + 1) + 2 * (std::int64_t{image_.I} + 1) + base_.tail_size;
 }
 
 // The header is whole: the counts place the tables, and the prefix goes out
@@ -166,6 +157,13 @@ void ImageWriter::begin()
         return fail(header_lines_[8], "a word length of " + decimal(image_.L) + ", where the base's pair 0, which "
                                       "the text holds as AUTO and ANY, has the word length " + decimal(base_.L));
     find_data(image_);
+    const std::int64_t least = least_size();
+    if (free_space_ >= 0 && least > free_space_) {
+        refused_size_ = least;
+        return fail(header_lines_[kHeaderEntries - 1], "an image larger than the free space");
+    }
+    exits_.reserve(static_cast<std::size_t>(kExits * (std::int64_t{image_.R} + 1)));
+    locations_.reserve(static_cast<std::size_t>(std::int64_t{image_.I} + 1));
     std::vector<unsigned char> prefix = base_.prefix;
     for (int n = 1; n < kHeaderEntries; ++n) {
         const std::size_t at = static_cast<std::size_t>(base_.header_at[static_cast<std::size_t>(n)]);
@@ -230,7 +228,6 @@ void ImageWriter::begin_text()
     if (in_text_) return;
     in_text_ = true;
     text_size_ = 0;
-    zero_in_text_ = false;
     pair0_.clear();
     const std::int64_t words = 2 * (std::int64_t{image_.W} + 1);
     if (words_read_ < words) {
@@ -249,8 +246,7 @@ void ImageWriter::begin_text()
     } else if (items_read_ <= image_.I) {
         if (items_read_ == 0) {
             close_table(first_.tell());
-            items_at_ = first_.tell();
-            open_table("item texts", items_at_);
+            open_table("item texts", first_.tell());
         }
         text_ = Text::item;
     } else {
@@ -258,12 +254,27 @@ void ImageWriter::begin_text()
     }
 }
 
+void ImageWriter::text_begin(TextBlock block, std::int64_t first_line)
+{
+    text_block_ = block;
+    text_line_ = first_line;
+}
+
 void ImageWriter::text_piece(const char* bytes, std::size_t size)
 {
     if (faulted() || header_read_ < kHeaderEntries) return;
     begin_text();
     if (text_ == Text::comment) return;
-    if (std::memchr(bytes, '\0', size)) zero_in_text_ = true;
+    // A zero byte ends the build where it stands: nothing of the text after
+    // it is written, nor read beyond the reader's block.
+    if (const void* zero = std::memchr(bytes, '\0', size)) {
+        const auto* stop = static_cast<const char*>(zero);
+        const std::string place =
+            std::string("the ") + (text_block_ == TextBlock::vocabulary ? "vocabulary" : block_name(text_block_));
+        return fail(text_line_ + std::count(bytes, stop, '\n'),
+                    "a zero byte inside a text of " + place + ", where the image ends its texts");
+    }
+    text_line_ += std::count(bytes, bytes + size, '\n');
     const auto* from = reinterpret_cast<const unsigned char*>(bytes);
     if (text_ == Text::verb || text_ == Text::noun) {
         if (base_.clay && words_read_ < 2) {
@@ -290,14 +301,12 @@ void ImageWriter::text_piece(const char* bytes, std::size_t size)
     text_size_ += static_cast<std::int64_t>(size);
 }
 
-void ImageWriter::text_end(TextBlock block, std::int64_t first_line)
+void ImageWriter::text_end(TextBlock, std::int64_t first_line)
 {
     if (faulted() || header_read_ < kHeaderEntries) return;
     begin_text();
     in_text_ = false;
     if (text_ == Text::comment) return;
-    const std::string place = std::string("the ") + (block == TextBlock::vocabulary ? "vocabulary" : block_name(block));
-    if (zero_in_text_) return fail(first_line, "a zero byte inside a text of " + place + ", where the image ends its texts");
     end_entry(first_line);
 }
 
@@ -327,9 +336,8 @@ void ImageWriter::end_entry(std::int64_t line)
         first_.put(0);
         if (++rooms_read_ == std::int64_t{image_.R} + 1) {
             close_table(first_.tell());
-            open_table("exits", first_.tell());
-            move_held(kExits * (std::int64_t{image_.R} + 1), "exits", line);
-            close_table(first_.tell());
+            exits_.resize(static_cast<std::size_t>(kExits * (std::int64_t{image_.R} + 1)));
+            put_held(exits_, "exits");
             open_table("messages", first_.tell());
         }
         return;
@@ -360,10 +368,7 @@ bool ImageWriter::finish()
     if (base_.tail_size > 0) {
         open_table("after the tables", first_.tell());
         ReadHandle file;
-        if (!file.open(base_.name)) {
-            base_problem_ = std::strerror(errno);
-            return false;
-        }
+        file.open(*base_.file);
         const bool whole = each_block(file, base_.tail_start, base_.tail_size,
                                       [this](const unsigned char* bytes, std::size_t count) {
                                           first_.put(bytes, count);
@@ -379,11 +384,5 @@ bool ImageWriter::finish()
     size_ = first_.tell();
     const bool first_whole = first_.flush();
     const bool second_whole = second_.flush();
-    if (!first_whole || !second_whole || move_error_ != 0) return false;
-    // What the second handle held far on may lie beyond the image's end.
-    if (!output_.set_size(size_)) {
-        move_error_ = errno ? errno : EIO;
-        return false;
-    }
-    return true;
+    return first_whole && second_whole;
 }

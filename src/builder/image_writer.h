@@ -23,32 +23,37 @@ struct BuiltTable {
 // back: the base's prefix with the text's header words, then the eight
 // tables. The verbs and the nouns are written side by side on two handles.
 // The exits and the item locations, which the image stores after all the
-// room and item texts, are written as they come by the second handle far
-// enough on (the text's size past their table's start, more than the image
-// can take up before them) and moved to their place once the texts before
-// them have ended; the image is cut to its size at the end. So what is held
-// does not grow with the text, and the text is read once. The first value
-// that does not fit is the fault, with its line; after it nothing more is
+// room and item texts, are held as they come (at most 6 x 65,536 and 65,536
+// bytes, the counts being words) and written once the texts before them
+// have ended. So what is held does not grow with the text, the text is read
+// once, and nothing is written past the image's end. The first value that
+// does not fit is the fault, with its line; after it nothing more is
 // written.
 class ImageWriter : public TextListener {
 public:
-    // text_size: the database text's size in bytes.
-    ImageWriter(const BaseImage& base, ImageOutput& output, std::int64_t text_size);
+    ImageWriter(const BaseImage& base, ImageOutput& output);
+
+    // The bytes the output may take: an image that the header's counts
+    // make larger is refused before anything of it is written.
+    void set_free_space(std::int64_t bytes) { free_space_ = bytes; }
+    // The least size of the image the header asks for, where it was more
+    // than the free space; 0 else.
+    std::int64_t refused_size() const { return refused_size_; }
 
     bool takes_everything() const override { return true; }
     void room(std::int64_t, const std::array<std::int64_t, 6>&, TextHead&&) override {}
     void item(std::int64_t, TextHead&&, std::int64_t) override {}
     void number(TextBlock block, std::int64_t value, std::int64_t line) override;
     void held_number(TextBlock block, std::int64_t value, std::int64_t line);
+    void text_begin(TextBlock block, std::int64_t first_line) override;
     void text_piece(const char* bytes, std::size_t size) override;
     void text_end(TextBlock block, std::int64_t first_line) override;
 
     // Once the text is read: false with the fault, the reader's when it
     // found the first.
     bool end_text(const DatabaseText& text);
-    // The bytes after the tables from the base, everything flushed and the
-    // image cut to its size. False with a failed write, or a base that can
-    // no longer be read.
+    // The bytes after the tables from the base, and everything flushed.
+    // False with a failed write, or a base that can no longer be read.
     bool finish();
 
     bool faulted() const { return !fault_.message.empty(); }
@@ -74,7 +79,8 @@ private:
     void end_entry(std::int64_t line);
     void open_table(const char* table, std::int64_t start);
     void close_table(std::int64_t end);
-    void move_held(std::int64_t count, const char* table, std::int64_t line);
+    void put_held(std::vector<unsigned char>& held, const char* table);
+    std::int64_t least_size() const;
 
     const BaseImage& base_;
     ImageOutput& output_;
@@ -91,15 +97,16 @@ private:
     bool in_text_ = false;
     Text text_ = Text::verb;
     std::int64_t text_size_ = 0;
-    bool zero_in_text_ = false;
+    TextBlock text_block_ = TextBlock::header;
+    std::int64_t text_line_ = 0;  // where the text's bytes have got to
     std::string pair0_;  // the first bytes of pair 0's texts, where clay is set
     std::int64_t words_read_ = 0;  // verbs and nouns
     std::int64_t rooms_read_ = 0, messages_read_ = 0, items_read_ = 0;
     std::int64_t exits_read_ = 0, locations_read_ = 0;
-    std::int64_t text_bytes_;  // of the whole database text
-    std::int64_t spill_ = 0;  // where the second handle puts the exits or the locations
-    std::int64_t items_at_ = 0;
-    int move_error_ = 0;
+    std::vector<unsigned char> exits_, locations_;  // held until their table begins
+    std::int64_t free_space_ = -1;
+    std::int64_t refused_size_ = 0;
+    int tail_error_ = 0;
     std::string base_problem_;
 
     std::vector<BuiltTable> tables_;

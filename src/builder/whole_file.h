@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/os.h"
 
-// A file that is whole or absent: written under a name of its own beside
-// the name it is for, and put in that name's place only once it is
-// complete, so that a failed build leaves the old file, or none.
+// The output of a build, whole or as it was. The image is made in a file
+// of no name (or, where the system makes none, of a name of its own that a
+// signal ending the program removes) and takes its name only once whole:
+// linked into place where no file has the name, so that a file made
+// meanwhile is never replaced; with force renamed over the file there,
+// whose permissions and owner it takes (its other links keep the old one).
+// A symbolic link is followed with force, and stays a link. A device, a
+// FIFO or a socket is never replaced: the whole image is written into it.
 class WholeFile {
 public:
     WholeFile() = default;
@@ -14,18 +20,28 @@ public:
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    // Creates the file beside name (name.part, or name.part2 and on where
-    // that is taken), never over another, for writing and reading back;
-    // false with errno.
-    bool create(const std::string& name);
-    os::File file() const { return file_; }
-    // Closes it and puts it in the place of name; false with errno, and the
-    // file is gone.
-    bool commit();
-    // Closes and removes it.
+    // Decides how the output named is written and makes the file the image
+    // is built in; empty, or why the output is refused ("exists; -f writes
+    // over it").
+    std::string open(const std::string& name, bool force);
+    // The file to build in, written at any position.
+    os::File file() const { return way_ == Way::stream ? building_ : new_.file; }
+    // What the folder the image is built in may take; -1 when unknown.
+    std::int64_t free_space() const { return free_space_; }
+    // Puts the image of size bytes in place; empty, or why it could not
+    // be, and the output is as it was (a stream may hold part of it).
+    std::string commit(std::int64_t size);
+    // Removes what was built.
     void discard();
 
 private:
-    std::string name_, temporary_;
-    os::File file_ = os::kNoFile;
+    enum class Way { link, replace, stream };
+    std::string copy_into_stream(std::int64_t size);
+
+    Way way_ = Way::link;
+    std::string name_;  // the name the image takes: a link's end with force
+    os::NewFile new_;
+    os::File building_ = os::kNoFile;  // for a stream
+    os::FileAccess access_;            // of the file replaced
+    std::int64_t free_space_ = -1;
 };

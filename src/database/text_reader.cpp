@@ -506,6 +506,7 @@ bool Reader::text(const Place& place, TextHead* head)
     }
     const std::int64_t first_line = line_;
     take();
+    if (everything_) listener_->text_begin(place.block, first_line);
     if (head) {
         head->start = offset();
         head->head.clear();

@@ -111,10 +111,12 @@ public:
 
     // A listener that builds from the whole text (an image writer) is also
     // told of every number of the blocks before the comments, with its line,
-    // and of every text whole: its bytes a piece at a time, in LF form as
-    // the heads are, then its end with the line it began on.
+    // and of every text whole: its beginning with its line, its bytes a
+    // piece at a time, in LF form as the heads are, then its end with the
+    // line it began on.
     virtual bool takes_everything() const { return false; }
     virtual void number(TextBlock, std::int64_t /*value*/, std::int64_t /*line*/) {}
+    virtual void text_begin(TextBlock, std::int64_t /*first_line*/) {}
     virtual void text_piece(const char* /*bytes*/, std::size_t /*size*/) {}
     virtual void text_end(TextBlock, std::int64_t /*first_line*/) {}
 };

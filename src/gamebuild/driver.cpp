@@ -12,6 +12,7 @@
 #include "gamebuild/command_line.h"
 #include "gamebuild/diagnostics.h"
 #include "gamebuild/report.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
 #include "platform/os.h"
 #include "writer/output_sink.h"
@@ -67,7 +68,8 @@ private:
 };
 
 // Why the output may not be written, or nothing: the text and the base are
-// never written over, whatever name reaches them; another file only with -f.
+// never written over, whatever name reaches them. Whether another file may
+// be is the whole file's to say.
 std::string Run::output_refusal() const
 {
     os::FileInfo output;
@@ -78,7 +80,6 @@ std::string Run::output_refusal() const
         if (name == options_.output || (os::describe(name, info) && os::same_file(info.identity, output.identity)))
             return std::string("is ") + what + ", which gamebuild never writes over";
     }
-    if (!options_.force) return "exists; -f writes over it";
     return "";
 }
 
@@ -90,8 +91,6 @@ int Run::build()
     if (options_.engine >= 0) {
         base = bare_base(options_.engine);
     } else {
-        os::FileInfo info;
-        if (os::describe(options_.base, info) && !info.regular) return refuse(options_.base, "not a regular file");
         const std::string reason = read_base(options_.base, base);
         if (!reason.empty()) {
             refuse(options_.base, reason);
@@ -99,24 +98,32 @@ int Run::build()
             return 1;
         }
     }
-    os::FileInfo text_info;
-    if (!os::describe(options_.text, text_info)) return refuse(options_.text, std::strerror(errno));
-    if (!text_info.regular) return refuse(options_.text, "not a regular file");
+    // The text is read through one descriptor; a pipe is read whole into a
+    // temporary file first.
+    InputFile text_file;
+    if (!text_file.open(options_.text)) return refuse(options_.text, std::strerror(text_file.error()));
+    if (!text_file.regular()) return refuse(options_.text, "not a regular file");
     WholeFile file;
-    if (!file.create(options_.output))
-        return refuse(options_.output, std::string("cannot create it: ") + std::strerror(errno));
+    const std::string output_problem = file.open(options_.output, options_.force);
+    if (!output_problem.empty()) return refuse(options_.output, output_problem);
     FileImageOutput output(file.file());
-    ImageWriter writer(base, output, text_info.size);
+    ImageWriter writer(base, output);
+    writer.set_free_space(file.free_space());
     std::int64_t warnings = 0;
     {
         // The text's handle goes before the base is read again for what
         // follows its tables, so that the two buffers are never held at once.
         ReadHandle text;
-        if (!text.open(options_.text)) return refuse(options_.text, std::strerror(errno));
+        text.open(text_file);
         TextSource source(text, writer);
         const DatabaseText read_text = read_database_text(source, &writer);
         const bool read = writer.end_text(read_text);
         if (text.read_failed()) return refuse(options_.text, std::strerror(text.read_error()));
+        if (writer.refused_size() > 0)
+            return refuse(options_.output, "the text asks for an image of at least " +
+                                               std::to_string(writer.refused_size()) +
+                                               " bytes, and its folder has " + std::to_string(file.free_space()) +
+                                               " free");
         if (!read) {
             err_.write(warning_lines(options_.text, read_text, writer.fault().line));
             err_.write(fault_lines(options_.text, writer.fault()));
@@ -130,8 +137,16 @@ int Run::build()
         if (!writer.base_problem().empty()) return refuse(options_.base, writer.base_problem());
         return refuse(options_.output, std::strerror(writer.write_error()));
     }
-    if (!file.commit()) return refuse(options_.output, std::strerror(errno));
-    if (options_.verbose) out_.write(build_report(writer, base, options_.base, options_.output, warnings));
+    // -v's lines go out before the image takes its name: a status of 1
+    // always leaves the output as it was.
+    if (options_.verbose) {
+        out_.write(build_report(writer, base, options_.base, options_.output, warnings));
+        if (!out_.flush())
+            return refuse("standard output", std::string(std::strerror(out_.error() ? out_.error() : EIO)) + "; " +
+                                                 options_.output + " not written");
+    }
+    const std::string placed = file.commit(writer.size());
+    if (!placed.empty()) return refuse(options_.output, placed);
     err_.write(warning_count_line(invocation_, options_.output, warnings));
     return 0;
 }

@@ -211,14 +211,20 @@ int run_conversion(int argc, char** argv, OutputSink& standard_output, OutputSin
     // The output file closes after the input handles; a write, flush or close
     // that failed means the database text is not whole.
     int status = ending.status;
+    // The system's reason follows where it gave one.
     if (destination.file && !destination.file->close()) {
-        messages.write(settings.failure("%s: cannot write outfile\n").message);
+        const int error = destination.file->error();
+        messages.write(error ? settings.failure("%s: cannot write outfile: %s\n", std::strerror(error)).message
+                             : settings.failure("%s: cannot write outfile\n").message);
         status = 1;
     }
     if (!standard_output.flush()) {
         const bool carries_text = destination.opened && !destination.file;
-        const char* what = carries_text ? "%s: cannot write outfile\n" : "%s: cannot write standard output\n";
-        standard_error.write(settings.failure(what).message);
+        const int error = standard_output.error();
+        const char* what = carries_text ? error ? "%s: cannot write outfile: %s\n" : "%s: cannot write outfile\n"
+                           : error      ? "%s: cannot write standard output: %s\n"
+                                        : "%s: cannot write standard output\n";
+        standard_error.write(settings.failure(what, error ? std::strerror(error) : nullptr).message);
         status = 1;
     }
     standard_error.flush();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -136,7 +137,7 @@ int MapRun::run()
     }
     progress_.erase();
     if (file_ && !file_->close()) {
-        note("cannot write " + options_.output);
+        note("cannot write " + options_.output + (file_->error() ? std::string(": ") + std::strerror(file_->error()) : ""));
         end(kBadRun);
     }
     return status_;
@@ -516,7 +517,9 @@ int run_gamemap(int argc, char** argv, OutputSink& standard_output, OutputSink& 
         status = MapRun(options, standard_output, standard_error, invocation).run();
     }
     if (!standard_output.flush()) {
-        standard_error.write(invocation + ": cannot write standard output\n");
+        const int error = standard_output.error();
+        standard_error.write(invocation + ": cannot write standard output" +
+                             (error ? std::string(": ") + std::strerror(error) : "") + "\n");
         status = kBadRun;
     }
     standard_error.flush();

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv)
 {
+    os::keep_running_past_file_size_limit();
     os::Arguments arguments(argc, argv);
     OutputSink standard_output(os::standard_output(), false);
     OutputSink standard_error(os::standard_error(), false);

@@ -26,7 +26,7 @@ bool InputFile::fail(Failure failure)
     return false;
 }
 
-bool InputFile::open(const std::string& name)
+bool InputFile::open(const std::string& name, bool hold_streams)
 {
     close();
     info_ = os::FileInfo{};
@@ -39,7 +39,9 @@ bool InputFile::open(const std::string& name)
     if (!os::describe(file_, info_)) return fail(Failure::opening);
     identity_ = info_.identity;
     if (info_.regular || os::can_position(file_)) return true;
-    return hold_whole();
+    if (hold_streams) return hold_whole();
+    errno = ESPIPE;
+    return fail(Failure::opening);
 }
 
 // The stream's bytes into a temporary file, which stands for it from then

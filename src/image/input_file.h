@@ -23,7 +23,8 @@ public:
 
     // False when it could not be opened, or (a stream) not read whole into
     // the temporary file; error() says why, and opened() which it was.
-    bool open(const std::string& name);
+    // Without hold_streams a stream is not read but refused, with ESPIPE.
+    bool open(const std::string& name, bool hold_streams = true);
     void close();
 
     bool opened() const { return file_ != os::kNoFile || failure_ != Failure::opening; }

@@ -58,8 +58,6 @@ bool empty_file(File file);
 // Creates the file named for writing its bytes as they are, only when no
 // file of that name exists (errno EEXIST then): never over another file.
 File create_new_for_writing(const std::string& name);
-// The same, for reading back what was written as well.
-File create_new_for_updating(const std::string& name);
 bool close(File file);
 
 // Whether the file can be read at any position, as a file on a disk can
@@ -93,13 +91,51 @@ struct NewFile {
     File file = kNoFile;
     std::string temporary;  // its name meanwhile; empty when it has none
 };
-// Creates one in the folder, for writing bytes.
+// Creates one in the folder, for writing bytes. Its temporary name, where
+// it has one, is removed if SIGINT, SIGTERM or SIGHUP ends the program.
 bool create_new_file(const std::string& folder, NewFile& file);
 // Closes the file and gives it the name, only when no file of that name
 // exists (errno EEXIST then); on any failure the file goes.
 bool name_new_file(NewFile& file, const std::string& name);
 // Closes the file and removes it.
 void discard_new_file(NewFile& file);
+// Closes the file and gives it the name, replacing the file that has it in
+// one step (a reader of the name finds the old file or the new, and the
+// old one's other links keep it); on any failure the file goes. A name the
+// file has on the way is removed if SIGINT, SIGTERM or SIGHUP ends the
+// program meanwhile, as the temporary name of create_new_file is.
+bool name_new_file_over(NewFile& file, const std::string& name);
+
+// What a name stands for: nothing, a regular file, a folder, a symbolic
+// link (when links are not followed; a dangling one is a name that
+// exists), or a stream: a device, a FIFO or a socket, which is written into
+// as it is and never replaced.
+enum class NameKind { absent, regular, folder, link, stream };
+NameKind kind_of(const std::string& name, bool follow_links);
+// The name that the chain of symbolic links from name ends at, which may
+// name no file yet; name itself where it is no link. Empty with errno
+// (ELOOP) where the chain does not end.
+std::string end_of_links(const std::string& name);
+// Opens a stream of that kind to write into it: a FIFO once it has a
+// reader, a socket by connecting to it. From then on a write to a reader
+// that has gone fails (EPIPE) rather than ends the program.
+File open_stream_for_writing(const std::string& name);
+// A file's permissions and owner, to be given to the file that replaces it.
+struct FileAccess {
+    bool known = false;
+    std::uint32_t mode = 0;
+    std::int64_t owner = -1, group = -1;
+};
+FileAccess access_of(const std::string& name);
+// Gives the file those permissions, and the owner where the process may
+// set it; false with errno when the permissions could not be set.
+bool give_access(File file, const FileAccess& access);
+// The bytes that a new file in the folder may take; -1 where the system
+// cannot tell.
+std::int64_t free_space(const std::string& folder);
+// Called first in each program: a file-size limit ends no program by a
+// signal (SIGXFSZ); the write past it fails with EFBIG, which is named.
+void keep_running_past_file_size_limit();
 
 // Reads up to size bytes from offset on: the count read, 0 at or beyond the
 // end of the file, -1 when the read failed.
@@ -116,14 +152,6 @@ bool write_bytes(File file, const unsigned char* data, std::size_t size);
 // file shorter than offset grows, with zero bytes between). False when any
 // of it failed.
 bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std::int64_t offset);
-// Puts the file named from in the place of the one named to, replacing it
-// where there is one, in one step: a reader of to finds the old file or the
-// new, never part of one. Both names lie in one folder.
-bool rename_over(const std::string& from, const std::string& to);
-// Removes the file named.
-bool remove_file(const std::string& name);
-// Cuts the file, or lets it grow with zero bytes, to size bytes.
-bool set_size(File file, std::int64_t size);
 
 // Tells the system that the file will be read front to back, so that it
 // reads ahead. Only a hint: nothing changes where the system takes none.

@@ -5,14 +5,19 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace os {
@@ -79,11 +84,6 @@ bool empty_file(File file)
 File create_new_for_writing(const std::string& name)
 {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-File create_new_for_updating(const std::string& name)
-{
-    return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 bool close(File file)
@@ -163,6 +163,60 @@ bool names_nameless_files()
     return ::access("/proc/self/fd", X_OK) == 0;
 }
 
+// The temporary names that a signal ending the program removes first: a
+// few at a time, in buffers of their own, since a handler may not
+// allocate.
+struct NameOnSignal {
+    volatile std::sig_atomic_t set = 0;
+    char name[PATH_MAX];
+};
+NameOnSignal names_on_signal[4];
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_names_and_end(int signal)
+{
+    for (NameOnSignal& slot : names_on_signal)
+        if (slot.set) ::unlink(slot.name);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void remove_on_signal(const std::string& name)
+{
+    static bool handled = false;
+    if (!handled) {
+        handled = true;
+        for (const int signal : kEndingSignals) {
+            struct sigaction now {};
+            // A signal ignored when the program started (nohup) stays so.
+            if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+            struct sigaction action {};
+            action.sa_handler = remove_names_and_end;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    if (name.size() >= sizeof names_on_signal[0].name) return;
+    for (NameOnSignal& slot : names_on_signal) {
+        if (slot.set) continue;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.set = 1;
+        return;
+    }
+}
+
+void forget_on_signal(const std::string& name)
+{
+    for (NameOnSignal& slot : names_on_signal)
+        if (slot.set && name == slot.name) slot.set = 0;
+}
+
+std::string folder_of(const std::string& name)
+{
+    const std::string folder = name.substr(0, name_start(name));
+    return folder.empty() ? "." : folder;
+}
+
 }  // namespace
 
 File create_temporary()
@@ -224,7 +278,10 @@ bool create_new_file(const std::string& folder, NewFile& file)
             return false;
     }
     file.file = create_named(folder.empty() ? "." : folder, ".gamemap-", O_WRONLY, 0666, file.temporary);
-    if (file.file != kNoFile) return true;
+    if (file.file != kNoFile) {
+        remove_on_signal(file.temporary);
+        return true;
+    }
     file.temporary.clear();
     return false;
 }
@@ -243,13 +300,16 @@ bool name_new_file(NewFile& file, const std::string& name)
     } else {
         if (!close(file.file)) error = errno;
         if (error == 0 && ::link(file.temporary.c_str(), name.c_str()) != 0) error = errno;
-        // A file system without hard links: renamed, where nothing has the
-        // name (nearly the same promise).
+        // A file system without hard links (the page's, in memory, says
+        // EMLINK): renamed, where nothing has the name (nearly the same
+        // promise).
         struct stat status;
-        if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS) && ::lstat(name.c_str(), &status) != 0 &&
+        if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) &&
+            ::lstat(name.c_str(), &status) != 0 &&
             errno == ENOENT)
             error = ::rename(file.temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
         ::unlink(file.temporary.c_str());
+        forget_on_signal(file.temporary);
     }
     file = NewFile{};
     errno = error;
@@ -259,8 +319,139 @@ bool name_new_file(NewFile& file, const std::string& name)
 void discard_new_file(NewFile& file)
 {
     if (file.file != kNoFile) close(file.file);
-    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+    if (!file.temporary.empty()) {
+        ::unlink(file.temporary.c_str());
+        forget_on_signal(file.temporary);
+    }
     file = NewFile{};
+}
+
+bool name_new_file_over(NewFile& file, const std::string& name)
+{
+    int error = 0;
+    std::string temporary = file.temporary;
+    if (temporary.empty()) {
+        // rename takes names only: a nameless file is linked under a name
+        // of its own beside the one it is for first.
+        const std::string self = "/proc/self/fd/" + std::to_string(static_cast<int>(file.file));
+        for (int tries = 0; tries < 100; ++tries) {
+            temporary = temporary_name(folder_of(name), ".gamebuild-");
+            remove_on_signal(temporary);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            error = errno;
+            forget_on_signal(temporary);
+            temporary.clear();
+            if (error != EEXIST) break;
+        }
+    }
+    if (!close(file.file) && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0) error = errno;
+    if (!temporary.empty()) {
+        if (error != 0) ::unlink(temporary.c_str());
+        forget_on_signal(temporary);
+    }
+    file = NewFile{};
+    errno = error;
+    return error == 0;
+}
+
+NameKind kind_of(const std::string& name, bool follow_links)
+{
+    struct stat status;
+    if ((follow_links ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) return NameKind::absent;
+    if (S_ISREG(status.st_mode)) return NameKind::regular;
+    if (S_ISDIR(status.st_mode)) return NameKind::folder;
+    if (S_ISLNK(status.st_mode)) return NameKind::link;
+    return NameKind::stream;
+}
+
+std::string end_of_links(const std::string& name)
+{
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::vector<char> target(PATH_MAX);
+        const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+        if (got < 0) return "";
+        std::string to(target.data(), static_cast<std::size_t>(got));
+        if (to.empty() || to[0] != '/') to = path.substr(0, name_start(path)) + to;
+        path = to;
+    }
+    errno = ELOOP;
+    return "";
+}
+
+File open_stream_for_writing(const std::string& name)
+{
+    // A reader that goes away makes the next write fail with EPIPE, which
+    // is named, rather than end the program without a word.
+    ::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    // A socket opens no other way than by connecting to it.
+    struct stat status;
+    struct sockaddr_un address {};
+    if (::stat(name.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || name.size() >= sizeof address.sun_path) {
+        errno = ENXIO;
+        return kNoFile;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return kNoFile;
+    if (::connect(socket, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(socket);
+        errno = error;
+        return kNoFile;
+    }
+    return socket;
+}
+
+FileAccess access_of(const std::string& name)
+{
+    FileAccess access;
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0) return access;
+    access.known = true;
+    access.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+    access.owner = static_cast<std::int64_t>(status.st_uid);
+    access.group = static_cast<std::int64_t>(status.st_gid);
+    return access;
+}
+
+bool give_access(File file, const FileAccess& access)
+{
+    if (!access.known) return true;
+    const int fd = static_cast<int>(file);
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return false;
+    mode_t mode = static_cast<mode_t>(access.mode);
+    const bool owner_kept = (static_cast<std::int64_t>(status.st_uid) == access.owner &&
+                             static_cast<std::int64_t>(status.st_gid) == access.group) ||
+                            ::fchown(fd, static_cast<uid_t>(access.owner), static_cast<gid_t>(access.group)) == 0;
+    // Set-user and set-group bits belong to the owner they were given for.
+    if (!owner_kept) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+    return ::fchmod(fd, mode) == 0;
+}
+
+std::int64_t free_space(const std::string& folder)
+{
+#ifdef __EMSCRIPTEN__
+    // The page's files are in memory, which the page bounds itself.
+    (void)folder;
+    return -1;
+#else
+    struct statvfs status;
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+#endif
+}
+
+void keep_running_past_file_size_limit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)
@@ -286,25 +477,6 @@ bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std:
         offset += done;
     }
     return true;
-}
-
-bool rename_over(const std::string& from, const std::string& to)
-{
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool remove_file(const std::string& name)
-{
-    return ::unlink(name.c_str()) == 0;
-}
-
-bool set_size(File file, std::int64_t size)
-{
-    int done;
-    do {
-        done = ::ftruncate(static_cast<int>(file), static_cast<off_t>(size));
-    } while (done != 0 && errno == EINTR);
-    return done == 0;
 }
 
 void expect_reading_in_order(File file)

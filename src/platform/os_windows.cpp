@@ -265,14 +265,6 @@ File create_new_for_writing(const std::string& name)
     return file_of(handle);
 }
 
-File create_new_for_updating(const std::string& name)
-{
-    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
-    return file_of(handle);
-}
-
 bool close(File file)
 {
     if (::CloseHandle(handle_of(file))) return true;
@@ -386,6 +378,44 @@ bool make_folders(const std::string& path)
     return true;
 }
 
+namespace {
+
+// The temporary names that Ctrl-C, Ctrl-Break or the console's closing
+// remove before the program ends, as a signal does elsewhere.
+struct NameOnEnding {
+    volatile LONG set = 0;
+    std::wstring path;
+};
+NameOnEnding names_on_ending[4];
+
+BOOL WINAPI remove_names_on_ending(DWORD)
+{
+    for (NameOnEnding& slot : names_on_ending)
+        if (slot.set) ::DeleteFileW(slot.path.c_str());
+    return FALSE;  // and the program ends as it would
+}
+
+void remove_on_ending(const std::string& name)
+{
+    static bool handled = false;
+    if (!handled) handled = ::SetConsoleCtrlHandler(remove_names_on_ending, TRUE) != 0;
+    for (NameOnEnding& slot : names_on_ending) {
+        if (slot.set) continue;
+        slot.path = path_of(name);
+        ::InterlockedExchange(&slot.set, 1);
+        return;
+    }
+}
+
+void forget_on_ending(const std::string& name)
+{
+    const std::wstring path = path_of(name);
+    for (NameOnEnding& slot : names_on_ending)
+        if (slot.set && slot.path == path) ::InterlockedExchange(&slot.set, 0);
+}
+
+}  // namespace
+
 bool create_new_file(const std::string& folder, NewFile& file)
 {
     file = NewFile{};
@@ -401,6 +431,7 @@ bool create_new_file(const std::string& folder, NewFile& file)
         }
         file.file = file_of(handle);
         file.temporary = narrow(name.c_str());
+        remove_on_ending(file.temporary);
         return true;
     }
     errno = EEXIST;
@@ -417,6 +448,7 @@ bool name_new_file(NewFile& file, const std::string& name)
         error = errno;
     }
     if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    forget_on_ending(file.temporary);
     file = NewFile{};
     errno = error;
     return error == 0;
@@ -425,8 +457,82 @@ bool name_new_file(NewFile& file, const std::string& name)
 void discard_new_file(NewFile& file)
 {
     if (file.file != kNoFile) close(file.file);
-    if (!file.temporary.empty()) ::DeleteFileW(path_of(file.temporary).c_str());
+    if (!file.temporary.empty()) {
+        ::DeleteFileW(path_of(file.temporary).c_str());
+        forget_on_ending(file.temporary);
+    }
     file = NewFile{};
+}
+
+bool name_new_file_over(NewFile& file, const std::string& name)
+{
+    int error = 0;
+    if (!close(file.file)) error = errno;
+    if (error == 0 && !::MoveFileExW(path_of(file.temporary).c_str(), path_of(name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        set_errno_from_last_error();
+        error = errno;
+    }
+    if (error != 0) ::DeleteFileW(path_of(file.temporary).c_str());
+    forget_on_ending(file.temporary);
+    file = NewFile{};
+    errno = error;
+    return error == 0;
+}
+
+NameKind kind_of(const std::string& name, bool follow_links)
+{
+    const std::wstring path = path_of(name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !follow_links && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return NameKind::link;
+    // A device (NUL, CON) has no attributes of its own: its handle says
+    // what it is.
+    HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return NameKind::absent;
+    const DWORD type = ::GetFileType(handle);
+    ::CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) return NameKind::stream;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return NameKind::folder;
+    return NameKind::regular;
+}
+
+std::string end_of_links(const std::string& name)
+{
+    // A link here is replaced as a file is: its target is not written.
+    return name;
+}
+
+File open_stream_for_writing(const std::string& name)
+{
+    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
+    return file_of(handle);
+}
+
+FileAccess access_of(const std::string&)
+{
+    // A new file takes its folder's permissions, as the old one did.
+    return FileAccess{};
+}
+
+bool give_access(File, const FileAccess&)
+{
+    return true;
+}
+
+std::int64_t free_space(const std::string& folder)
+{
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(path_of(folder.empty() ? "." : folder).c_str(), &available, nullptr, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+}
+
+void keep_running_past_file_size_limit()
+{
+    // No limit of the kind ends a program here.
 }
 
 std::int64_t read_at(File file, unsigned char* buffer, std::size_t size, std::int64_t offset)
@@ -606,29 +712,6 @@ bool write_bytes_at(File file, const unsigned char* data, std::size_t size, std:
         offset += done;
     }
     return true;
-}
-
-bool rename_over(const std::string& from, const std::string& to)
-{
-    if (::MoveFileExW(path_of(from).c_str(), path_of(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    set_errno_from_last_error();
-    return false;
-}
-
-bool remove_file(const std::string& name)
-{
-    if (::DeleteFileW(path_of(name).c_str())) return true;
-    set_errno_from_last_error();
-    return false;
-}
-
-bool set_size(File file, std::int64_t size)
-{
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = size;
-    if (::SetFileInformationByHandle(handle_of(file), FileEndOfFileInfo, &end, sizeof end)) return true;
-    set_errno_from_last_error();
-    return false;
 }
 
 bool describe(File file, FileInfo& info)

@@ -1,5 +1,7 @@
 #include "writer/output_sink.h"
 
+#include <cerrno>
+
 #include <cstring>
 
 namespace {
@@ -73,7 +75,10 @@ void OutputSink::drain()
         if (left > 0 && !consumer_->consume(data, left)) failed_ = true;
         return;
     }
-    if (left > 0 && !os::write_text(file_, data, left)) failed_ = true;
+    if (left > 0 && !os::write_text(file_, data, left)) {
+        failed_ = true;
+        error_ = errno;
+    }
 }
 
 bool OutputSink::flush()
@@ -87,6 +92,9 @@ bool OutputSink::close()
     if (closed_) return !failed_;
     drain();
     closed_ = true;
-    if (owns_file_ && file_ != os::kNoFile && !os::close(file_)) failed_ = true;
+    if (owns_file_ && file_ != os::kNoFile && !os::close(file_) && !failed_) {
+        failed_ = true;
+        error_ = errno;
+    }
     return !failed_;
 }

@@ -56,6 +56,9 @@ public:
     bool close();
 
     bool failed() const { return failed_; }
+    // Why the first write or the close to a file failed (an errno value); 0
+    // when none did, or the system gave no reason.
+    int error() const { return error_; }
     // How many full or final buffers have been handed on (or dropped after
     // a failure): the writes a run attempted, a block at a time.
     std::size_t blocks() const { return blocks_; }
@@ -74,5 +77,6 @@ private:
     std::size_t used_ = 0;
     std::size_t blocks_ = 0;
     bool failed_ = false;
+    int error_ = 0;
     bool closed_ = false;
 };
