@@ -78,7 +78,11 @@ File open_output(const std::string& name)
 
 bool empty_file(File file)
 {
-    return set_size(file, 0) && ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
+    int done;
+    do {
+        done = ::ftruncate(static_cast<int>(file), 0);
+    } while (done != 0 && errno == EINTR);
+    return done == 0 && ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
 }
 
 File create_new_for_writing(const std::string& name)
