@@ -14,6 +14,8 @@
 #include "archive/member_name.h"
 #include "archive_builder.h"
 
+#include <zlib.h>
+
 namespace {
 
 std::string data_words(DataEnd end)
@@ -118,6 +120,24 @@ std::string spoil(std::string bytes, std::size_t at)
 {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
     return bytes;
+}
+
+// A gzip file whose deflate stream is damaged after its first part: that
+// part's bytes, flushed to a block's end, and then a block of the type 3,
+// which no stream has.
+std::string damaged_late_gzip(const std::string& part)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string deflated(deflateBound(&stream, part.size()) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    stream.avail_in = static_cast<uInt>(part.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&deflated[0]);
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    return std::string("\x1f\x8b\x08\0\0\0\0\0\0\3", 10) + deflated + "\x07" + std::string(8, '\0');
 }
 
 std::string big_line()
@@ -234,6 +254,10 @@ const std::vector<Row>& rows()
          [] { return make_gzip({"first ", "second ", kBig}); }, {"DISK.DSK: = " + shown("first second " + kBig)}},
         {"a gzip file whose CRC does not match", "x.gz", [] { return make_gzip({"spoilt"}, "", true); },
          {"x: = spoilt (CRC does not match)"}},
+        {"deflated data damaged late: what came before the damage is read", "late.gz",
+         [] { return damaged_late_gzip(repeated("a line of text ", 2000)); },
+         {"late: = " + shown(repeated("a line of text ", 2000)) + " (damaged)",
+          "(file): damaged at 108: deflated data that cannot be inflated"}},
         {"a gzip file cut short", "c.gz", [] { return cut(make_gzip({kBig}), 1000); },
          {"c: = " + shown(kBig.substr(0, 985)) + " (cut)", "(file): cut at 1000"}},
         {"a .tar.gz: its gzip names no member of its own", "site.tar.gz",

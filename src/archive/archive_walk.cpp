@@ -118,9 +118,11 @@ void ArchiveWalk::push(ByteStream& stream, ArchiveKind kind, const std::string& 
 // read and its own end named where it is not whole.
 void ArchiveWalk::pop()
 {
+    const int depth = static_cast<int>(levels_.size());
     std::unique_ptr<Level> level = std::move(levels_.back());
     levels_.pop_back();
     ArchiveEntry fault;
+    fault.depth = depth;
     fault.type = ArchiveEntry::Type::fault;
     fault.path = level->base;
     fault.escapes = level->escapes;
@@ -136,6 +138,7 @@ void ArchiveWalk::pop()
     if (data == DataEnd::whole || data == DataEnd::cut) return;
     fault.end = ArchiveEnd{};
     fault.data_end = data;
+    fault.depth = depth - 1;
     pending_.push_back(fault);
 }
 
@@ -161,6 +164,7 @@ bool ArchiveWalk::next(ArchiveEntry& entry)
         entry.escapes = level.escapes || name_escapes(header.name);
         entry.kind = header.kind;
         entry.size = header.size;
+        entry.depth = static_cast<int>(levels_.size());
         if (header.kind != MemberKind::file) {
             entry.type = ArchiveEntry::Type::skipped;
             return true;

@@ -52,6 +52,9 @@ struct ArchiveEntry {
     // where in that archive's bytes; or how its data ended.
     ArchiveEnd end;
     DataEnd data_end = DataEnd::whole;
+    // How deep the archive it lies in is (a fault: the archive it names):
+    // 1 for the file itself, 2 for an archive inside it (a .tar.gz's tar).
+    int depth = 1;
 };
 
 class ArchiveWalk {

@@ -69,13 +69,14 @@ const unsigned char* DataPump::next_deflated(std::size_t& count)
         const Inflater::Step step = inflater_->inflate(input, held, out_.get(), kPiece);
         cursor_.advance(step.used);
         used_ += static_cast<std::int64_t>(step.used);
-        if (step.state == Inflater::State::damaged) {
-            end_ = End::damaged;
-            return nullptr;
-        }
+        // What was inflated before the damage was found is handed on first.
         if (step.made > 0) {
             count = step.made;
             return out_.get();
+        }
+        if (step.state == Inflater::State::damaged) {
+            end_ = End::damaged;
+            return nullptr;
         }
         if (step.state == Inflater::State::ended) {
             end_ = End::whole;

@@ -22,9 +22,8 @@ public:
 
     void restart() override
     {
-        if (ready_) ended_ = inflateReset(&stream_) != Z_OK;
-        else ended_ = false;
-        damaged_ = !ready_;
+        ended_ = false;
+        damaged_ = !ready_ || inflateReset(&stream_) != Z_OK;
     }
 
     Step inflate(const unsigned char* input, std::size_t size, unsigned char* output, std::size_t room) override
