@@ -42,6 +42,20 @@ bool InputFile::open(const std::string& name)
     return hold_whole();
 }
 
+bool InputFile::hold(os::File temporary)
+{
+    close();
+    info_ = os::FileInfo{};
+    identity_ = os::FileIdentity{};
+    failure_ = Failure::none;
+    error_ = 0;
+    file_ = temporary;
+    held_ = true;
+    if (!os::describe(file_, info_)) return fail(Failure::holding);
+    identity_ = info_.identity;
+    return true;
+}
+
 // The stream's bytes into a temporary file, which stands for it from then
 // on; the stream is closed.
 bool InputFile::hold_whole()

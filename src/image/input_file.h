@@ -24,6 +24,9 @@ public:
     // False when it could not be opened, or (a stream) not read whole into
     // the temporary file; error() says why, and opened() which it was.
     bool open(const std::string& name);
+    // Takes a temporary file, written already (a member of an archive
+    // inflated into it), as the input, as a stream read whole is taken.
+    bool hold(os::File temporary);
     void close();
 
     bool opened() const { return file_ != os::kNoFile || failure_ != Failure::opening; }
