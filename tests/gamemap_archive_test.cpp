@@ -246,6 +246,9 @@ const std::vector<RefusalRow>& refusal_rows()
                               {"C:\\win\\drive.gam", lighthouse()}, {"../", ""}});
          },
          "gamemap: a.zip: 1 folder, link or device skipped\n", 0, {"up@0.gam", "root@0.gam", "drive@0.gam"}},
+        {"members of one stem in different folders kept apart",
+         [] { return make_zip({{"a/disk.dsk", lighthouse()}, {"b/disk.dsk", lighthouse()}, {"c/disk.img", lighthouse()}}); },
+         "", 0, {"disk@0.gam", "disk~2@0.gam", "disk~3@0.gam"}},
     };
     return rows;
 }

@@ -65,14 +65,19 @@ void ImageExtraction::begin(const std::string& file_name, const InputFile& input
     file_name_ = file_name;
     input_ = &input;
     const std::string stem = file_stem(file_name);
+    // Each member of an archive is an input of its own: the temporary file
+    // it is held in says nothing (the system may give the next one the same
+    // identity).
+    const os::FileIdentity identity =
+        file_name.find(kMemberSeparator) == std::string::npos ? input.identity() : os::FileIdentity{};
     for (int k = 1;; ++k) {
         stem_ = k == 1 ? stem : stem + "~" + std::to_string(k);
         const auto taken = std::find_if(stems_.begin(), stems_.end(), [&](const auto& s) { return s.first == stem_; });
         if (taken == stems_.end()) {
-            stems_.push_back({stem_, input.identity()});
+            stems_.push_back({stem_, identity});
             return;
         }
-        if (os::same_file(taken->second, input.identity())) return;
+        if (os::same_file(taken->second, identity)) return;
     }
 }
 
