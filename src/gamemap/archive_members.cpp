@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "gamemap/file_probe.h"
 #include "gamemap/offsets.h"
@@ -26,6 +27,83 @@ const unsigned char* InputStream::next(std::size_t& count)
     count = static_cast<std::size_t>(got);
     at_ += got;
     return block_.get();
+}
+
+MemberBytes::MemberBytes(ArchiveWalk& walk, InputStream& stream, const InputFile& archive, ArchiveKind kind,
+                         const std::string& name, std::int64_t index)
+    : walk_(&walk), stream_(&stream), archive_(archive), kind_(kind), name_(name), index_(index),
+      ring_(new unsigned char[kWindow])
+{
+}
+
+bool MemberBytes::reopen()
+{
+    own_walk_.reset();
+    own_stream_.reset(new InputStream(archive_));
+    own_walk_.reset(new ArchiveWalk(*own_stream_, kind_, name_));
+    walk_ = own_walk_.get();
+    stream_ = own_stream_.get();
+    start_ = end_ = 0;
+    ended_ = false;
+    ArchiveEntry entry;
+    for (std::int64_t k = 0; k <= index_; ++k)
+        if (!walk_->next(entry)) return false;
+    return entry.type == ArchiveEntry::Type::member;
+}
+
+bool MemberBytes::pull()
+{
+    if (ended_) return false;
+    std::size_t count = 0;
+    const unsigned char* piece = walk_->data(count);
+    if (count == 0) {
+        ended_ = true;
+        data_end_ = walk_->data_end();
+        return false;
+    }
+    // Pieces are far smaller than the ring; a larger one keeps its end.
+    if (static_cast<std::int64_t>(count) > kWindow) {
+        piece += count - static_cast<std::size_t>(kWindow);
+        end_ += static_cast<std::int64_t>(count) - kWindow;
+        count = static_cast<std::size_t>(kWindow);
+    }
+    const std::size_t at = static_cast<std::size_t>(end_ % kWindow);
+    const std::size_t first = std::min(count, static_cast<std::size_t>(kWindow) - at);
+    std::copy(piece, piece + first, ring_.get() + at);
+    std::copy(piece + first, piece + count, ring_.get());
+    end_ += static_cast<std::int64_t>(count);
+    start_ = std::max(start_, end_ - kWindow);
+    return true;
+}
+
+std::int64_t MemberBytes::read_at(unsigned char* buffer, std::size_t size, std::int64_t offset)
+{
+    // Behind what the ring holds: from the member's start again.
+    if (offset < start_ && !reopen()) return 0;
+    // The reads are far smaller than the ring, so that the bytes asked for
+    // stay in it.
+    while (end_ < offset + static_cast<std::int64_t>(size) && pull()) {
+    }
+    if (offset >= end_) {
+        if (stream_->failed()) {
+            errno = stream_->error();
+            return -1;
+        }
+        return 0;
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), end_ - offset));
+    const std::size_t at = static_cast<std::size_t>(offset % kWindow);
+    const std::size_t first = std::min(count, static_cast<std::size_t>(kWindow) - at);
+    std::copy(ring_.get() + at, ring_.get() + at + first, buffer);
+    std::copy(ring_.get(), ring_.get() + (count - first), buffer + first);
+    return static_cast<std::int64_t>(count);
+}
+
+std::int64_t MemberBytes::count()
+{
+    while (pull()) {
+    }
+    return end_;
 }
 
 ArchiveKind input_archive_kind(const InputFile& input)

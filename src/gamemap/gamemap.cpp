@@ -48,6 +48,7 @@ private:
     void map_input(const std::string& name, const InputFile& input);
     void map_archive(const std::string& name, const InputFile& input, ArchiveKind kind);
     void map_member(const std::string& name, ArchiveWalk& walk, const ArchiveEntry& entry);
+    void scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
     void write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
@@ -235,7 +236,7 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     ArchiveWalk walk(stream, kind, name);
     ArchiveEntry entry;
     std::int64_t skipped = 0;
-    while (!output_lost_ && !(extraction_ && extraction_->ended()) && walk.next(entry)) {
+    for (std::int64_t index = 0; !output_lost_ && !(extraction_ && extraction_->ended()) && walk.next(entry); ++index) {
         const std::string member = member_name(name, entry.path);
         switch (entry.type) {
         case ArchiveEntry::Type::skipped: ++skipped; break;
@@ -245,7 +246,14 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
             cannot_map(faulty, message_name(faulty) + ": " + fault_words(entry));
             break;
         }
-        case ArchiveEntry::Type::member: map_member(member, walk, entry); break;
+        case ArchiveEntry::Type::member:
+            if (options_.scans()) {
+                MemberBytes bytes(walk, stream, input, kind, name, index);
+                scan_member(member, bytes, entry);
+            } else {
+                map_member(member, walk, entry);
+            }
+            break;
         }
         if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
     }
@@ -269,6 +277,20 @@ void MapRun::map_member(const std::string& name, ArchiveWalk& walk, const Archiv
     const DataEnd data_end = walk.data_end();
     if (data_end != DataEnd::whole) {
         note(message_name(name) + ": " + data_end_words(data_end));
+        end(kBadRun);
+    }
+}
+
+// A member scanned as it is inflated, through the scan's own blocks; its
+// size from its header, else read first. What was read of one whose data
+// did not end whole is listed, then its fault.
+void MapRun::scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry)
+{
+    InputFile input;
+    input.stream(bytes, entry.size >= 0 ? entry.size : bytes.count());
+    scan_image(name, input);
+    if (bytes.ended() && bytes.data_end() != DataEnd::whole) {
+        note(message_name(name) + ": " + data_end_words(bytes.data_end()));
         end(kBadRun);
     }
 }

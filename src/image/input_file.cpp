@@ -16,6 +16,20 @@ void InputFile::close()
 {
     if (file_ != os::kNoFile) os::close(file_);
     file_ = os::kNoFile;
+    bytes_ = nullptr;
+}
+
+void InputFile::stream(PositionedBytes& bytes, std::int64_t size)
+{
+    close();
+    bytes_ = &bytes;
+    info_ = os::FileInfo{};
+    info_.regular = true;
+    info_.size = size;
+    identity_ = os::FileIdentity{};
+    held_ = false;
+    failure_ = Failure::none;
+    error_ = 0;
 }
 
 bool InputFile::fail(Failure failure)
