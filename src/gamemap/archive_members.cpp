@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "gamemap/file_probe.h"
 #include "gamemap/offsets.h"
