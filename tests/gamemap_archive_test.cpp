@@ -115,6 +115,8 @@ const std::vector<KindRow>& kind_rows()
              return make_gzip({whole.substr(0, 3000), whole.substr(3000)});
          },
          1, {{"disk.dsk", 2000, lighthouse()}}},
+        {"gzip larger than the bytes the scan holds of it: inflated again from its start", "big.dsk.gz",
+         [] { return make_gzip({disk(lighthouse(), 5 << 20, 11)}); }, 1, {{"big.dsk", 5 << 20, lighthouse()}}},
         {".tar.gz", "site.tar.gz",
          [] { return make_gzip({make_tar({{"a/one.dsk", disk(lighthouse(), 10, 7)}, {"two.gam", engine_game(1)}})}); },
          2, {{"a/one.dsk", 10, lighthouse()}, {"two.gam", 0, engine_game(1)}}},
