@@ -179,7 +179,7 @@ struct Turn {
 class TurnReader {
 public:
     TurnReader(const InputFile& input, const EngineTable& engines)
-        : file_(input.file()), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
+        : input_(input), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
     {
         handle_.open(input);
     }
@@ -204,8 +204,8 @@ private:
         const std::int64_t start = at - static_cast<std::int64_t>(kept);
         std::size_t held = 0;
         while (held < kept + kBlock) {
-            const std::int64_t got = os::read_at(file_, bytes_.get() + held, kept + kBlock - held,
-                                                 start + static_cast<std::int64_t>(held));
+            const std::int64_t got = input_.read_at(bytes_.get() + held, kept + kBlock - held,
+                                                    start + static_cast<std::int64_t>(held));
             if (got < 0) {
                 turn.error = errno;
                 return;
@@ -236,7 +236,7 @@ private:
         }
     }
 
-    os::File file_;
+    const InputFile& input_;
     const EngineTable& engines_;
     std::unique_ptr<unsigned char[]> bytes_;
     ReadHandle handle_;
@@ -244,8 +244,9 @@ private:
 
 class Scan {
 public:
-    Scan(const EngineTable& engines, CandidateReport& report, ScanTotals& totals, ReadHandle& check, os::File file)
-        : engines_(engines), report_(report), totals_(totals), check_(check), file_(file)
+    Scan(const EngineTable& engines, CandidateReport& report, ScanTotals& totals, ReadHandle& check,
+         const InputFile& input)
+        : engines_(engines), report_(report), totals_(totals), check_(check), input_(input)
     {
     }
 
@@ -293,7 +294,7 @@ private:
             std::size_t held = 0;
             while (held < wanted) {
                 const std::int64_t got =
-                    os::read_at(file_, stretch_.get() + held, wanted - held, from + static_cast<std::int64_t>(held));
+                    input_.read_at(stretch_.get() + held, wanted - held, from + static_cast<std::int64_t>(held));
                 if (got < 0) {
                     totals_.error = errno;
                     return false;
@@ -415,7 +416,7 @@ private:
     CandidateReport& report_;
     ScanTotals& totals_;
     ReadHandle& check_;
-    const os::File file_;
+    const InputFile& input_;
     std::unique_ptr<unsigned char[]> stretch_;  // the bytes search_on reads
     std::vector<std::uint32_t> found_;          // and the markers it finds there
     std::set<std::int64_t> waiting_;
@@ -431,14 +432,13 @@ ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, C
     ScanTotals totals;
     ReadHandle check;
     check.open(input);
-    const os::File file = input.file();
     totals.size = input.size();
-    os::expect_reading_in_order(file);
+    if (!input.streamed()) os::expect_reading_in_order(input.file());
 
     // Each round the threads read the round's turns, each the next not yet
     // taken, into one of two sets of turns, while thread 0 first takes, in
     // order, the turns read in the round before.
-    Scan scan(engines, report, totals, check, file);
+    Scan scan(engines, report, totals, check, input);
     // Each thread makes its own reader, so that a run on fewer threads has
     // the memory of fewer.
     std::vector<std::unique_ptr<TurnReader>> readers(kThreads);
@@ -451,7 +451,10 @@ ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, C
     // No more threads than the file has turns for, kTurnsPerThread each: a
     // small file is read on the calling thread alone.
     const std::int64_t per_thread = kTurnsPerThread * kTurn;
-    const std::int64_t needed = std::max<std::int64_t>(1, (totals.size + per_thread - 1) / per_thread);
+    // Bytes streamed (a member inflated as it is read) are read in order, on
+    // the calling thread alone.
+    const std::int64_t needed =
+        input.streamed() ? 1 : std::max<std::int64_t>(1, (totals.size + per_thread - 1) / per_thread);
     os::run_in_rounds(static_cast<int>(std::min<std::int64_t>(kThreads, needed)), [&](int member, int members) {
         const std::int64_t r = round[static_cast<std::size_t>(member)]++;
         const int per_round = members * kTurnsPerThread;
