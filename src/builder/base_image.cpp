@@ -51,6 +51,7 @@ std::string read_base(const std::string& name, BaseImage& base)
                    "to a file first";
         return std::strerror(file->error());
     }
+    base.file = file;
     if (!file->regular()) return "not a regular file";
     ReadHandle handle;
     handle.open(*file);
@@ -76,7 +77,6 @@ std::string read_base(const std::string& name, BaseImage& base)
         base.tail_start = locations->end;
         base.tail_size = map.file_size - locations->end;
     }
-    base.file = file;
     return "";
 }
 

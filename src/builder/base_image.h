@@ -32,9 +32,10 @@ struct BaseImage {
     std::int64_t size = 0;  // the base's size; 0 for a bare image
 };
 
-// Reads what the base named gives, opened once and kept open; an empty
-// string, or the reason it gives nothing ("not a game image of engines 0
-// to 3"). A pipe is no base: its tables are read where they lie.
+// Reads what the base named gives, opened once and kept open (in file, also
+// when it gives nothing, so that what it is can be said through it); an
+// empty string, or the reason it gives nothing ("not a game image of
+// engines 0 to 3"). A pipe is no base: its tables are read where they lie.
 std::string read_base(const std::string& name, BaseImage& base);
 
 // A bare image of the engine (0 to 3): zero bytes, the marker in its place.

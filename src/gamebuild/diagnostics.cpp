@@ -1,9 +1,10 @@
 #include "gamebuild/diagnostics.h"
 
-#include "database/text_start.h"
 #include "gamebuild/command_line.h"
 #include "image/engines.h"
+#include "image/file_kind.h"
 #include "image/game_image.h"
+#include "image/input_file.h"
 #include "image/read_handle.h"
 
 namespace {
@@ -13,29 +14,25 @@ std::string number(std::int64_t value)
     return std::to_string(value);
 }
 
-// The engine whose marker the file named holds where recognition looks, as
-// "engine 0 (Velmoran)"; empty for none, or a file that cannot be read.
-std::string engine_of(const std::string& name, int& engine)
+// What the file open on input is, by the rule every program asks: a
+// database text, or a game image and then its engine as "engine 0
+// (Velmoran)" in engine_name; neither for none, or a file not open.
+FileKind kind_of(const InputFile* input, int& engine, std::string& engine_name)
 {
     engine = -1;
-    ReadHandle handle;
-    if (!handle.open(name)) return "";
+    engine_name.clear();
+    if (!input || !input->regular()) return FileKind::neither;
     EngineTable engines;
     setupengines(engines);
+    ReadHandle handle;
+    handle.open(*input);
+    const FileKind kind = file_kind(handle, engines);
+    if (kind != FileKind::game_image) return kind;
+    handle.seek(0);
     GameImage image;
     engine = find_version(handle, engines, image);
-    if (engine < 0) return "";
-    return "engine " + number(engine) + " (" + engines.engines[engine].name + ")";
-}
-
-// Whether the file named begins as a database text does.
-bool begins_as_text(const std::string& name)
-{
-    ReadHandle handle;
-    if (!handle.open(name)) return false;
-    std::size_t count = 0;
-    const unsigned char* block = handle.peek(count);
-    return begins_as_database_text(block, count);
+    if (engine >= 0) engine_name = "engine " + number(engine) + " (" + engines.engines[engine].name + ")";
+    return engine >= 0 ? kind : FileKind::neither;
 }
 
 // A word of a command as a POSIX shell takes it back: quoted where it holds
@@ -104,12 +101,13 @@ std::string warning_count_line(const std::string& invocation, const std::string&
            ", a game that no engine would run\n";
 }
 
-std::string base_notes(const std::string& invocation, const BuildOptions& options)
+std::string base_notes(const std::string& invocation, const BuildOptions& options, const InputFile* text,
+                       const InputFile* base)
 {
-    if (options.base.empty() || !begins_as_text(options.base)) return "";
     int engine = -1;
-    const std::string text_engine = engine_of(options.text, engine);
-    if (engine >= 0 && engine != kRefusedEngine)
+    std::string base_engine, text_engine;
+    if (options.base.empty() || kind_of(base, engine, base_engine) != FileKind::database_text) return "";
+    if (kind_of(text, engine, text_engine) == FileKind::game_image && engine != kRefusedEngine)
         return invocation + ": note: " + options.base + " is a database text and " + options.text +
                " a game image of " + text_engine + ": the two are swapped; the text comes first, the image after " +
                "-b: " + build_command(invocation, options, options.base, options.text) + "\n";
@@ -117,15 +115,15 @@ std::string base_notes(const std::string& invocation, const BuildOptions& option
            "image the text was converted from (or --engine N for a bare image)\n";
 }
 
-std::string text_notes(const std::string& invocation, const BuildOptions& options)
+std::string text_notes(const std::string& invocation, const BuildOptions& options, const InputFile& text)
 {
     int engine = -1;
-    const std::string text_engine = engine_of(options.text, engine);
-    if (engine < 0) return "";
+    std::string text_engine;
+    if (kind_of(&text, engine, text_engine) != FileKind::game_image) return "";
     std::string note = invocation + ": note: " + options.text + " is a game image of " + text_engine +
                        ", not a database text";
     if (engine == kRefusedEngine) return note + "\n";
-    const std::string text = text_beside(options.text);
-    return note + ": convert it first, gameconv " + shell_word(options.text) + " " + shell_word(text) +
-           ", and build from its text: " + build_command(invocation, options, text, options.base) + "\n";
+    const std::string beside = text_beside(options.text);
+    return note + ": convert it first, gameconv " + shell_word(options.text) + " " + shell_word(beside) +
+           ", and build from its text: " + build_command(invocation, options, beside, options.base) + "\n";
 }

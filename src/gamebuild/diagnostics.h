@@ -4,6 +4,7 @@
 
 #include "database/text_reader.h"
 
+class InputFile;
 struct BuildOptions;
 
 // gamebuild's words on standard error beyond the fault itself: the notes
@@ -25,9 +26,11 @@ std::string warning_count_line(const std::string& invocation, const std::string&
 
 // Where the base is no game image: what it and the text are, and the
 // command probably meant ("gamebuild: note: ..." lines; empty when nothing
-// is known to say).
-std::string base_notes(const std::string& invocation, const BuildOptions& options);
+// is known to say). Each file is asked through the descriptor it was
+// opened by (none where it could not be opened), never by its name again.
+std::string base_notes(const std::string& invocation, const BuildOptions& options, const InputFile* text,
+                       const InputFile* base);
 
 // Where the text does not read as far as its counts: the note that it is a
 // game image, and how to build from it; empty when it is not one.
-std::string text_notes(const std::string& invocation, const BuildOptions& options);
+std::string text_notes(const std::string& invocation, const BuildOptions& options, const InputFile& text);

@@ -94,7 +94,10 @@ int Run::build()
         const std::string reason = read_base(options_.base, base);
         if (!reason.empty()) {
             refuse(options_.base, reason);
-            err_.write(base_notes(invocation_, options_));
+            // Opened here for the notes alone, once: the run ends with them.
+            InputFile text_file;
+            const bool text_open = text_file.open(options_.text, false);
+            err_.write(base_notes(invocation_, options_, text_open ? &text_file : nullptr, base.file.get()));
             return 1;
         }
     }
@@ -127,7 +130,7 @@ int Run::build()
         if (!read) {
             err_.write(warning_lines(options_.text, read_text, writer.fault().line));
             err_.write(fault_lines(options_.text, writer.fault()));
-            if (!read_text.has_counts) err_.write(text_notes(invocation_, options_));
+            if (!read_text.has_counts) err_.write(text_notes(invocation_, options_, text_file));
             return 1;
         }
         err_.write(warning_lines(options_.text, read_text));
