@@ -33,6 +33,8 @@
 namespace {
 
 using image::Game;
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::RunResult;
 using testing_support::run_gameconv;
 using testing_support::run_gamemap;
@@ -607,7 +609,8 @@ TEST(Scan, AFailingStandardOutputEndsTheScan)
     EXPECT_LE(standard_output.blocks(), 2u);
 
     // The program itself says so as any output that fails.
-    const RunResult stopped = run_gamemap({"gamemap", "--scan", "--all", "markers.bin"}, dir, "/dev/full");
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << "the program's run: " << kNoDevices;
+    const RunResult stopped = run_gamemap({"gamemap", "--scan", "--all", "markers.bin"}, dir, dir.file("full"));
     EXPECT_EQ(stopped.status, 2);
     EXPECT_EQ(stopped.err, "gamemap: cannot write standard output\n");
 }
