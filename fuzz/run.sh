@@ -66,7 +66,8 @@ build() {  # build DIR CMAKE-OPTIONS...
   for image in fuzz/corpus/*.gam; do
     name=$(basename "$image" .gam)
     text="$dir/text-seeds/$name.txt"
-    "$dir/gameconv" "$image" "$text" >/dev/null || true
+    # Its messages go to a file of the build's, never the machine's devices.
+    "$dir/gameconv" "$image" "$text" >"$dir/text-seeds.messages" || true
     [ -s "$text" ] || { rm -f "$text"; continue; }
     sed 's/$/\r/' "$text" >"$dir/text-seeds/$name-crlf.txt"
     tr '\n' '\r' <"$text" >"$dir/text-seeds/$name-cr.txt"
