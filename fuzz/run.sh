@@ -188,7 +188,7 @@ case "$mode" in
     for t in "${targets[@]}"; do
       # shellcheck disable=SC2046
       LLVM_PROFILE_FILE="build-coverage/profiles/$t-%p.profraw" \
-        "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >/dev/null 2>&1
+        "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >"build-coverage/replay-$t.log" 2>&1
     done
     llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
     objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap
