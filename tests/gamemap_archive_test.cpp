@@ -282,6 +282,111 @@ TEST(GamemapArchives, RefusalsNamedTheRestReadOn)
     }
 }
 
+// A zip of many members: disks with games planted at places of their own,
+// files of no game, a folder, an encrypted member, one whose CRC does not
+// match, a zip inside, one written to a stream, and one whose listing is
+// longer than a member's scan holds for its turn.
+std::string many_members_zip(std::size_t disks)
+{
+    std::vector<ZipMember> members;
+    for (std::size_t k = 0; k < disks; ++k) {
+        const std::string image = k % 3 == 0 ? lighthouse() : engine_game(static_cast<int>(k % 4));
+        members.push_back({"disks/disk " + std::to_string(k) + ".dsk",
+                           disk(image, 1000 + 97 * k, static_cast<unsigned>(k)), k % 5 == 4 ? 0 : 8});
+        if (k % 7 == 3) members.push_back({"notes " + std::to_string(k) + ".txt", filler(5000 + k, 40u + k)});
+    }
+    members.insert(members.begin() + 2, {"folder/", ""});
+    ZipMember secret{"secret.gam", lighthouse(), 0};
+    secret.encrypted = true;
+    members.insert(members.begin() + 5, secret);
+    ZipMember bad{"bad.dsk", disk(lighthouse(), 64, 1)};
+    bad.wrong_crc = true;
+    members.insert(members.begin() + 9, bad);
+    members.insert(members.begin() + 11, {"inner.zip", make_zip({{"a.dsk", disk(lighthouse(), 300, 8)}, {"b.gam", engine_game(1)}})});
+    ZipMember streamed{"-", disk(engine_game(2), 100, 3)};
+    streamed.descriptor = true;
+    members.insert(members.begin() + 13, streamed);
+    std::string markers;
+    for (int k = 0; k < 40000; ++k) markers += "NORT" + filler(60, 7u + static_cast<unsigned>(k % 13));
+    members.push_back({"markers.bin", markers});
+    members.push_back({"last.gam", lighthouse()});
+    return make_zip(members);
+}
+
+// The same zip with bytes between two members, which its directory does
+// not tell: read on from there one after another.
+std::string gap_zip()
+{
+    std::string first = make_zip({{"one.gam", lighthouse()}});
+    first.erase(first.find("PK\x01\x02"));
+    const std::string rest = make_zip({{"one.gam", lighthouse()}, {"two.dsk", disk(engine_game(1), 40, 2)},
+                                       {"three.gam", lighthouse()}});
+    return rest.substr(0, first.size()) + std::string(100, 'x') + rest.substr(first.size());
+}
+
+struct SideBySideRow {
+    const char* shows;
+    std::function<std::string()> bytes;
+    std::vector<std::string> options;
+};
+
+// The scan takes the members of a zip side by side, a few at once, and
+// prints each in its turn: what it prints, to either stream, and its
+// status are those of one member after another (GAMEMAP_MEMBERS=1).
+TEST(GamemapArchives, MembersScannedSideBySideAsOneAfterAnother)
+{
+    const std::vector<SideBySideRow> rows = {
+        {"listing", [] { return many_members_zip(40); }, {"--scan"}},
+        {"JSON", [] { return many_members_zip(40); }, {"--scan", "-j"}},
+        {"every candidate, after a file", [] { return many_members_zip(40); }, {"--scan", "--all", "lighthouse.gam"}},
+        {"JSON after a file, into a file", [] { return many_members_zip(12); },
+         {"--scan", "-j", "-o", "list.json", "lighthouse.gam"}},
+        {"two members", [] { return make_zip({{"a.gam", lighthouse()}, {"b.dsk", disk(engine_game(1), 9, 4)}}); },
+         {"--scan"}},
+        {"bytes between members", gap_zip, {"--scan", "-j"}},
+        {"an archive cut short",
+         [] {
+             const std::string whole = many_members_zip(20);
+             return whole.substr(0, whole.size() / 2);
+         },
+         {"--scan"}},
+    };
+    for (const SideBySideRow& row : rows) {
+        SCOPED_TRACE(row.shows);
+        ScratchDir dir;
+        dir.write("many.zip", row.bytes());
+        dir.write("lighthouse.gam", lighthouse());
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), row.options.begin(), row.options.end());
+        argv.push_back("many.zip");
+        ::setenv("GAMEMAP_MEMBERS", "1", 1);
+        const RunResult one = run_gamemap(argv, dir);
+        const std::string one_file = dir.exists("list.json") ? dir.read("list.json") : "";
+        ::unsetenv("GAMEMAP_MEMBERS");
+        std::filesystem::remove(dir.file("list.json"));
+        const RunResult many = run_gamemap(argv, dir);
+        const std::string many_file = dir.exists("list.json") ? dir.read("list.json") : "";
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many_file, one_file);
+        EXPECT_FALSE(one.out.empty() && one_file.empty());
+    }
+    // The listing holds every member, in the order they lie.
+    ScratchDir dir;
+    dir.write("many.zip", many_members_zip(40));
+    const RunResult scan = run_gamemap({"gamemap", "--scan", "-j", "many.zip"}, dir);
+    const json listing = json::parse(scan.out);
+    std::vector<std::string> disks;
+    for (const json& member : listing)
+        if (member.contains("member") && member["member"].get<std::string>().rfind("disks/", 0) == 0) {
+            disks.push_back(member["member"]);
+            ASSERT_EQ(member["images"].size(), 1u) << member.dump();
+        }
+    ASSERT_EQ(disks.size(), 40u);
+    for (std::size_t k = 0; k < disks.size(); ++k) EXPECT_EQ(disks[k], "disks/disk " + std::to_string(k) + ".dsk");
+}
+
 // 4 GiB of zeros deflated, a gzip file of a few MiB.
 std::string zeros_gzip()
 {

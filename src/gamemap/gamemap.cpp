@@ -11,6 +11,7 @@
 #include "gamemap/file_probe.h"
 #include "gamemap/map_dot.h"
 #include "gamemap/map_layout.h"
+#include "gamemap/member_scans.h"
 #include "gamemap/offsets.h"
 #include "gamemap/options.h"
 #include "gamemap/progress.h"
@@ -29,6 +30,7 @@
 #include "image/input_file.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
+#include "archive/zip_directory.h"
 #include "writer/output_sink.h"
 
 namespace {
@@ -40,6 +42,9 @@ constexpr int kBadRun = 2;
 class MapRun {
 public:
     MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation);
+    // The scan of one member on a thread of its own: everything it prints
+    // to out and err, held there for its turn.
+    MapRun(const MapRun& run, OutputSink& out, OutputSink& err);
 
     // The exit status: 2 when an image could not be read or an output
     // could not be written, else 1 when an image is damaged or cannot be
@@ -52,6 +57,11 @@ private:
     void map_image(const std::string& name);
     void map_input(const std::string& name, const InputFile& input);
     void map_archive(const std::string& name, const InputFile& input, ArchiveKind kind);
+    std::int64_t walk_archive(const std::string& name, const InputFile& input, ArchiveKind kind, std::int64_t from,
+                              bool one_member, std::int64_t& skipped);
+    std::int64_t scan_members_side_by_side(const std::string& name, const InputFile& input, std::int64_t& skipped);
+    bool print_held(const std::string& name, const InputFile& input, HeldScan& held, std::int64_t start,
+                    std::int64_t& skipped, std::int64_t& next);
     void map_member(const std::string& name, ArchiveWalk& walk, const ArchiveEntry& entry);
     void scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry);
     bool writes_into(const InputFile& input, const std::string& name);
@@ -85,6 +95,8 @@ private:
     // opened.
     os::FileIdentity mapping_;
     bool output_lost_ = false;  // it could not be created, or a write failed
+    // A member's scan, whose output is held: out and err are its own.
+    bool held_ = false;
     bool array_open_ = false;
     bool mapped_any_ = false;
     int status_ = 0;
@@ -124,6 +136,13 @@ MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, cons
     : options_(options), standard_output_(out), err_(err), invocation_(invocation),
       many_(options.images.size() > 1), engines_(engine_table()),
       progress_(err, invocation, options.images.size(), progress_shown(options, out, err)), columns_(engines_)
+{
+}
+
+MapRun::MapRun(const MapRun& run, OutputSink& out, OutputSink& err)
+    : options_(run.options_), standard_output_(out), err_(err), invocation_(run.invocation_), many_(run.many_),
+      engines_(run.engines_), progress_(err, invocation_, 0, false), columns_(engines_), mapping_(run.mapping_),
+      held_(true)
 {
 }
 
@@ -250,16 +269,33 @@ void MapRun::map_input(const std::string& name, const InputFile& input)
 
 // Each member of an archive as a file of a collection, in the order they
 // lie; folders, links and devices counted, every refusal and fault named
-// and the rest read on.
+// and the rest read on. The scan of a zip takes several members side by
+// side where its central directory tells where they start.
 void MapRun::map_archive(const std::string& name, const InputFile& input, ArchiveKind kind)
 {
     // Before anything is written: the members have headings, or places in
     // an array, as several files have.
     if (!mapped_any_ && !array_open_) many_ = true;
-    InputStream stream(input);
-    ArchiveWalk walk(stream, kind, name);
-    ArchiveEntry entry;
     std::int64_t skipped = 0;
+    std::int64_t from = 0;
+    if (kind == ArchiveKind::zip && options_.scan && options_.extract.empty())
+        from = scan_members_side_by_side(name, input, skipped);
+    if (from >= 0) walk_archive(name, input, kind, from, false, skipped);
+    if (skipped > 0)
+        note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
+             " skipped");
+}
+
+// The members from the header at from on (the archive's start, or a
+// member's), or the one member there: where the walk of one member stopped
+// (the next member's start), -1 once the archive has ended or the run
+// stops.
+std::int64_t MapRun::walk_archive(const std::string& name, const InputFile& input, ArchiveKind kind,
+                                  std::int64_t from, bool one_member, std::int64_t& skipped)
+{
+    InputStream stream(input, from);
+    ArchiveWalk walk(stream, kind, name, one_member);
+    ArchiveEntry entry;
     for (std::int64_t index = 0; !output_lost_ && !(extraction_ && extraction_->ended()) && walk.next(entry); ++index) {
         const std::string member = member_name(name, entry.path);
         switch (entry.type) {
@@ -272,7 +308,7 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
         }
         case ArchiveEntry::Type::member:
             if (options_.scans()) {
-                MemberBytes bytes(walk, stream, input, kind, name, index);
+                MemberBytes bytes(walk, stream, input, kind, name, index, from, one_member);
                 scan_member(member, bytes, entry);
             } else {
                 map_member(member, walk, entry);
@@ -284,10 +320,88 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     if (stream.failed()) {
         note("cannot read " + name + ": " + error_text(stream.error()));
         end(kBadRun);
+        return -1;
     }
-    if (skipped > 0)
-        note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
-             " skipped");
+    return output_lost_ ? -1 : walk.passed_to();
+}
+
+// The zip's members, from where its central directory says they start,
+// each walked on its own on one of a few threads, and what each printed
+// printed in its turn: the output of one after another, byte for byte. Where
+// a member does not end where the next starts (bytes between them, a
+// directory that does not tell the members as they lie), the rest is read
+// on from there one after another. Where the rest begins, -1 where nothing
+// is left.
+std::int64_t MapRun::scan_members_side_by_side(const std::string& name, const InputFile& input,
+                                               std::int64_t& skipped)
+{
+    const int at_once = members_at_once();
+    if (at_once < 2) return 0;
+    const std::vector<std::int64_t> starts = zip_member_starts(
+        [&](unsigned char* buffer, std::size_t size, std::int64_t offset) { return input.read_at(buffer, size, offset); },
+        input.size());
+    if (starts.size() < 2 || starts.front() != 0) return 0;
+    std::int64_t at = 0;
+    scan_side_by_side(
+        starts.size(), at_once,
+        [&](std::size_t k, HeldScan& held) {
+            HeldStreams streams(held);
+            MapRun member(*this, streams.out(), streams.err());
+            held.next = member.walk_archive(name, input, ArchiveKind::zip, starts[k], true, held.skipped);
+            streams.out().flush();
+            streams.err().flush();
+            held.status = member.status_;
+            held.array_open = member.array_open_;
+            held.mapped_any = member.mapped_any_;
+        },
+        [&](std::size_t k, HeldScan& held) {
+            if (starts[k] != at) return false;
+            std::int64_t next = -1;
+            const bool going = print_held(name, input, held, starts[k], skipped, next);
+            at = next;
+            return going && at >= 0;
+        });
+    return at;
+}
+
+// A member's scan, held, printed in its turn as it would have printed then:
+// the first heading or array separator as the output before it has it.
+// False when the run, or the archive, ends with it.
+bool MapRun::print_held(const std::string& name, const InputFile& input, HeldScan& held, std::int64_t start,
+                        std::int64_t& skipped, std::int64_t& next)
+{
+    if (held.over) {
+        next = walk_archive(name, input, ArchiveKind::zip, start, true, skipped);
+        return next >= 0;
+    }
+    bool first = true;
+    for (HeldScan::Piece& piece : held.pieces) {
+        if (piece.message) {
+            progress_.erase();
+            err_.write(piece.text);
+            err_.flush();
+            continue;
+        }
+        OutputSink* out = output();
+        if (!out) return false;
+        if (first) {
+            first = false;
+            if (array_open_ && piece.text.compare(0, 2, "[\n") == 0) piece.text[0] = ',';
+            if (mapped_any_ && piece.text.compare(0, 4, "==> ") == 0) piece.text.insert(0, "\n");
+        }
+        out->write(piece.text);
+        if (standard_output_.failed() || (file_ && file_->failed())) {
+            output_lost_ = true;
+            end(kBadRun);
+            return false;
+        }
+    }
+    array_open_ = array_open_ || held.array_open;
+    mapped_any_ = mapped_any_ || held.mapped_any;
+    end(held.status);
+    skipped += held.skipped;
+    next = held.next;
+    return next >= 0;
 }
 
 // A member inflated into a file of no name, then mapped as a file; what
@@ -524,7 +638,7 @@ void MapRun::cannot_map(const std::string& name, const std::string& named)
 // nothing leaves no empty file behind; nullptr when it cannot be.
 OutputSink* MapRun::output()
 {
-    if (options_.output.empty()) return &standard_output_;
+    if (options_.output.empty() || held_) return &standard_output_;
     if (!file_ && !output_lost_) {
         // Opened once, and what it holds asked through that descriptor, the
         // one then emptied and written: never a file that its name has come
@@ -580,6 +694,9 @@ void MapRun::next_in_array(OutputSink& out)
 // ASCII, which the escape leaves as it is.
 void MapRun::note(const std::string& message)
 {
+    // Held, the output before the message goes first, so that the two keep
+    // their order.
+    if (held_) standard_output_.flush();
     progress_.erase();
     err_.write(invocation_ + ": " + line_text(message) + "\n");
     err_.flush();
