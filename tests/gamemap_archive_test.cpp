@@ -182,9 +182,23 @@ TEST(GamemapArchives, EachFormNamesArchiveAndMember)
     EXPECT_EQ(map.status, single.status);
     EXPECT_NE(map.out.find("==> games.zip: disks/side 1.dsk <==\n"), std::string::npos);
 
+    // The map of a member is the map of the file it holds, its title and
+    // its messages naming both.
+    const RunResult single_map = run_gamemap({"gamemap", "-m", "disks/side 1.dsk", "notes.txt"}, dir);
+    std::string expected_map = single_map.out, expected_err = single_map.err;
+    for (std::string* text : {&expected_map, &expected_err})
+        for (const std::string name : {"disks/side 1.dsk", "notes.txt"})
+            for (std::size_t at = text->find(name); at != std::string::npos; at = text->find(name, at + name.size() + 11))
+                text->insert(at, "games.zip: ");
+    const RunResult map_dot = run_gamemap({"gamemap", "-m", "games.zip"}, dir);
+    EXPECT_EQ(map_dot.out, expected_map);
+    EXPECT_EQ(map_dot.err, expected_err);
+    EXPECT_EQ(map_dot.status, single_map.status);
+    EXPECT_NE(map_dot.out.find("// map of games.zip: disks/side 1.dsk (engine 0, "), std::string::npos) << map_dot.out;
+
     // Every JSON document has the file and the member.
     for (const std::vector<std::string>& form :
-         {std::vector<std::string>{"-j"}, {"-r", "-j"}, {"-s", "-j"}, {"--scan", "-j"}}) {
+         {std::vector<std::string>{"-j"}, {"-r", "-j"}, {"-m", "-j"}, {"-s", "-j"}, {"--scan", "-j"}}) {
         std::vector<std::string> argv = {"gamemap"};
         argv.insert(argv.end(), form.begin(), form.end());
         argv.push_back("games.zip");
