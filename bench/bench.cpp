@@ -32,7 +32,7 @@
 //   - `gamemap --scan` of a zip of 256 disks of 1 MiB, a game in each,
 //     beside `unzip -p ZIP > /dev/null`, its members side by side and one
 //     after another; of a .gz of one disk of 128 MiB beside zcat; and its
-//     peak memory on zips of 64 and 256 disks (4 and 16 with --quick).
+//     peak memory on zips of 64 and 256 disks (16 and 32 with --quick).
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
 // --scan-only measures the scan alone, --rooms-only the room forms and the
@@ -430,7 +430,7 @@ void make_disk_zip(const std::string& zip, const std::string& work, int disks)
     std::filesystem::create_directories(folder);
     for (int k = 0; k < disks; ++k) write_disk(folder + "/disk" + std::to_string(k) + ".dsk", 1 << 20, k);
     std::filesystem::remove(zip);
-    const std::string command = "cd '" + work + "' && zip -q -r '" + zip + "' disks";
+    const std::string command = "cd '" + work + "' && zip -q -r -D '" + zip + "' disks";
     if (::system(command.c_str()) != 0) {
         std::fprintf(stderr, "bench: cannot make %s\n", zip.c_str());
         std::exit(1);
@@ -448,12 +448,13 @@ void bench_archive_scan(const std::string& gamemap, const std::string& work, boo
         std::printf("\nscan of archives: zip or unzip is not installed\n");
         return;
     }
-    const int disks = quick ? 16 : 256;
+    const int disks = quick ? 32 : 256;
+    const int small_disks = quick ? 16 : 64;
     const std::string zip = work + "/disks.zip", small_zip = work + "/disks-small.zip";
     const std::string gz = work + "/disk.dsk.gz", listing = work + "/archive-scan.txt";
     std::fflush(stdout);
     in_child([&] {
-        make_disk_zip(small_zip, work, disks / 4);
+        make_disk_zip(small_zip, work, small_disks);
         make_disk_zip(zip, work, disks);
         const std::string disk = work + "/disk.dsk";
         write_disk(disk, quick ? (8u << 20) : (128u << 20), 1);
@@ -478,7 +479,7 @@ void bench_archive_scan(const std::string& gamemap, const std::string& work, boo
     std::printf("  scan/unzip %.2fx side by side, %.2fx one after another (%ld images found)\n",
                 side.seconds / unzip.seconds, one.seconds / unzip.seconds, found);
     std::printf("  peak resident memory: %ld KiB for %d disks, %ld KiB for %d (%.2fx)\n", side.peak_kb, disks,
-                small.peak_kb, disks / 4, static_cast<double>(side.peak_kb) / static_cast<double>(small.peak_kb));
+                small.peak_kb, small_disks, static_cast<double>(side.peak_kb) / static_cast<double>(small.peak_kb));
     std::printf("scan of a .gz of one disk of %d MiB: gamemap --scan %.3fs, zcat %.3fs, scan/zcat %.2fx, "
                 "peak %ld KiB\n",
                 quick ? 8 : 128, gz_scan.seconds, zcat.seconds, gz_scan.seconds / zcat.seconds, gz_scan.peak_kb);

@@ -216,6 +216,27 @@ TEST(GamemapArchives, EachFormNamesArchiveAndMember)
     EXPECT_NE(summary.out.find("2 images: 1 whole"), std::string::npos) << summary.out;
 }
 
+// The aligned summary: a zip's rows fitted to its widest member, as its
+// central directory names them, before its first row; a member that only
+// its row names (inside a .tar.gz) widens the columns from its row on. A
+// plain file's row keeps the width its own name gives.
+TEST(GamemapArchives, SummaryRowsOfMembersAligned)
+{
+    ScratchDir dir;
+    dir.write("a.gam", lighthouse());
+    dir.write("g.zip", make_zip({{"disks/side 1.dsk", lighthouse()}, {"notes.txt", "no game here\n"}}));
+    dir.write("t.tgz", make_gzip({make_tar({{"disks/side 1.dsk", lighthouse()}, {"a/a much longer name.txt", "no game here\n"}})}));
+    const RunResult summary = run_gamemap({"gamemap", "-s", "a.gam", "g.zip", "t.tgz"}, dir);
+    const std::string game = "  6142  0 (Velmoran)     whole             -                      converts every table\n";
+    const std::string none = "    13  none             not a game image  -                      stops: Cannot understand the engine!\n";
+    EXPECT_EQ(summary.out, "a.gam" + game +
+                               "g.zip: disks/side 1.dsk" + game +
+                               "g.zip: notes.txt       " + none +
+                               "t.tgz: disks/side 1.dsk" + game +
+                               "t.tgz: a/a much longer name.txt" + none +
+                               "5 images: 3 whole, 0 damaged, 0 not converted, 2 not game images, 0 unreadable\n");
+}
+
 struct RefusalRow {
     const char* shows;
     std::function<std::string()> bytes;

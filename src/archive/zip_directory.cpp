@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/little_endian.h"
+#include "archive/member_name.h"
 
 namespace {
 
@@ -39,6 +40,15 @@ const unsigned char* bytes(const std::string& text, std::size_t at = 0)
 std::vector<std::int64_t> zip_member_starts(const ReadAt& read_at, std::int64_t size)
 {
     std::vector<std::int64_t> starts;
+    for (const ZipDirectoryEntry& entry : zip_directory(read_at, size)) starts.push_back(entry.start);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+std::vector<ZipDirectoryEntry> zip_directory(const ReadAt& read_at, std::int64_t size)
+{
+    std::vector<ZipDirectoryEntry> starts;
     if (size < static_cast<std::int64_t>(kEndFixed)) return starts;
     // The end record is the last thing in the file, its comment after it.
     const std::size_t tail = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndFixed + kLongestComment));
@@ -83,29 +93,31 @@ std::vector<std::int64_t> zip_member_starts(const ReadAt& read_at, std::int64_t 
         const unsigned char* entry = bytes(directory, k);
         const std::size_t name = field16(entry + 28), extra = field16(entry + 30), comment = field16(entry + 32);
         if (k + kCentralFixed + name + extra + comment > directory.size()) return {};
-        std::uint64_t start = field32(entry + 42);
-        if (start == 0xFFFFFFFFu) {
-            // zip64's extra field: the sizes first, where they are
-            // 0xFFFFFFFF, then the start.
-            const std::size_t skip = (field32(entry + 24) == 0xFFFFFFFFu ? 8 : 0) + (field32(entry + 20) == 0xFFFFFFFFu ? 8 : 0);
+        std::uint64_t start = field32(entry + 42), inflated = field32(entry + 24);
+        const bool long_size = inflated == 0xFFFFFFFFu;
+        if (start == 0xFFFFFFFFu || long_size) {
+            // zip64's extra field: the sizes, where they are 0xFFFFFFFF,
+            // then the start.
+            const std::size_t skip = (long_size ? 8 : 0) + (field32(entry + 20) == 0xFFFFFFFFu ? 8 : 0);
             const unsigned char* p = entry + kCentralFixed + name;
             bool found = false;
             for (std::size_t e = 0; e + 4 <= extra && !found;) {
                 const std::size_t id = field16(p + e), length = field16(p + e + 2);
                 if (e + 4 + length > extra) break;
-                if (id == 0x0001 && skip + 8 <= length) {
-                    start = field64(p + e + 4 + skip);
+                if (id == 0x0001) {
+                    if (long_size && length >= 8) inflated = field64(p + e + 4);
+                    if (start == 0xFFFFFFFFu && skip + 8 <= length) start = field64(p + e + 4 + skip);
                     found = true;
                 }
                 e += 4 + length;
             }
-            if (!found) return {};
+            if (!found || start == 0xFFFFFFFFu) return {};
         }
         if (start >= directory_at) return {};
-        starts.push_back(static_cast<std::int64_t>(start));
+        const std::string stored = directory.substr(k + kCentralFixed, name);
+        starts.push_back({field16(entry + 8) & (1u << 11) ? utf8_from_unknown(stored) : utf8_from_cp437(stored),
+                          static_cast<std::int64_t>(inflated), static_cast<std::int64_t>(start)});
         k += kCentralFixed + name + extra + comment;
     }
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     return starts;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Where a zip's members start, as its central directory gives them, so
@@ -14,3 +15,13 @@
 using ReadAt = std::function<std::int64_t(unsigned char* buffer, std::size_t size, std::int64_t offset)>;
 constexpr std::size_t kMostStarts = 1 << 20;
 std::vector<std::int64_t> zip_member_starts(const ReadAt& read_at, std::int64_t size);
+
+// What the directory says of each member, in its order: its name (UTF-8,
+// as the reader makes it), its size inflated, where its header starts.
+struct ZipDirectoryEntry {
+    std::string name;
+    std::int64_t size = 0;
+    std::int64_t start = 0;
+};
+// Empty where the directory is not there whole, as above.
+std::vector<ZipDirectoryEntry> zip_directory(const ReadAt& read_at, std::int64_t size);

@@ -71,6 +71,8 @@ private:
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
     std::string file_heading(const std::string& name) const;
+    std::string summary_row(const ImageSummary& summary);
+    void fit_members(const std::string& name, const InputFile& input);
     OutputSink* output();
     std::string refusal_of(FileKind kind) const;
     void next_in_array(OutputSink& out);
@@ -278,6 +280,7 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     if (!mapped_any_ && !array_open_) many_ = true;
     std::int64_t skipped = 0;
     std::int64_t from = 0;
+    if (kind == ArchiveKind::zip && options_.summary && !options_.json()) fit_members(name, input);
     if (kind == ArchiveKind::zip && options_.scan && options_.extract.empty())
         from = scan_members_side_by_side(name, input, skipped);
     if (from >= 0) walk_archive(name, input, kind, from, false, skipped);
@@ -454,6 +457,27 @@ bool MapRun::writes_into(const InputFile& input, const std::string& name)
     return false;
 }
 
+// The aligned summary's columns fit the names typed and their files' sizes
+// before the run; a row wider (a member of an archive, inflated) widens
+// them for itself and the rows after it.
+std::string MapRun::summary_row(const ImageSummary& summary)
+{
+    columns_.fit(image_name(summary.file, summary.offset), summary.kind == ImageClass::unreadable ? 0 : summary.size);
+    return summary_line(summary, columns_);
+}
+
+// A zip's members, as its central directory names them, fitted before its
+// first row, so that the archive's rows stand aligned.
+void MapRun::fit_members(const std::string& name, const InputFile& input)
+{
+    const auto read_at = [&](unsigned char* buffer, std::size_t size, std::int64_t offset) {
+        return input.read_at(buffer, size, offset);
+    };
+    for (const ZipDirectoryEntry& entry : zip_directory(read_at, input.size()))
+        if (entry.name.empty() || (entry.name.back() != '/' && entry.name.back() != '\\'))
+            columns_.fit(member_name(name, entry.name), entry.size);
+}
+
 // The line that names each file of several in the text forms, as head(1)
 // and tail(1) write it, after a blank line from the file before.
 std::string MapRun::file_heading(const std::string& name) const
@@ -471,7 +495,7 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
             next_in_array(out);
             out.write("  " + summary_json(summary));
         } else {
-            out.write(summary_line(summary, columns_));
+            out.write(summary_row(summary));
         }
         return;
     }
@@ -533,7 +557,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
             next_in_array(*out);
             out->write("  " + summary_json(summary));
         } else {
-            out->write(summary_line(summary, columns_));
+            out->write(summary_row(summary));
         }
         return end(text.whole() ? 0 : 1);
     }
@@ -625,7 +649,7 @@ void MapRun::cannot_map(const std::string& name, const std::string& named)
             next_in_array(*out);
             out->write("  " + summary_json(summary));
         } else {
-            out->write(summary_line(summary, columns_));
+            out->write(summary_row(summary));
         }
     } else {
         next_in_array(*out);
