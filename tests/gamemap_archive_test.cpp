@@ -348,15 +348,32 @@ std::string many_members_zip(std::size_t disks)
     return make_zip(members);
 }
 
-// The same zip with bytes between two members, which its directory does
-// not tell: read on from there one after another.
+// A zip with bytes between its first two members, its directory moved on
+// past them: the members it tells start where they stand, but the first
+// does not end where the second starts, and a reading front to back finds
+// the bytes there. From there on one member after another.
 std::string gap_zip()
 {
     std::string first = make_zip({{"one.gam", lighthouse()}});
     first.erase(first.find("PK\x01\x02"));
-    const std::string rest = make_zip({{"one.gam", lighthouse()}, {"two.dsk", disk(engine_game(1), 40, 2)},
-                                       {"three.gam", lighthouse()}});
-    return rest.substr(0, first.size()) + std::string(100, 'x') + rest.substr(first.size());
+    std::string zip = make_zip({{"one.gam", lighthouse()}, {"two.dsk", disk(engine_game(1), 40, 2)},
+                                {"three.gam", lighthouse()}});
+    const std::uint32_t gap = 100, cut = static_cast<std::uint32_t>(first.size());
+    const auto field = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(zip[at + static_cast<std::size_t>(k)]);
+        return value;
+    };
+    const auto move_on = [&](std::size_t at) {
+        const std::uint32_t value = field(at);
+        if (value < cut) return;
+        for (int k = 0; k < 4; ++k) zip[at + static_cast<std::size_t>(k)] = static_cast<char>(((value + gap) >> (8 * k)) & 0xFF);
+    };
+    const std::size_t end = zip.size() - 22;
+    for (std::size_t at = field(end + 16); at < end; at += 46 + (field(at + 28) & 0xFFFF) + (field(at + 30) & 0xFFFF) + (field(at + 32) & 0xFFFF))
+        move_on(at + 42);
+    move_on(end + 16);
+    return zip.substr(0, cut) + std::string(gap, 'x') + zip.substr(cut);
 }
 
 struct SideBySideRow {
