@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "archive_builder.h"
@@ -380,6 +381,7 @@ struct SideBySideRow {
     const char* shows;
     std::function<std::string()> bytes;
     std::vector<std::string> options;
+    const char* existing = nullptr;  // a file in the way of an image, made before each run
 };
 
 // The scan takes the members of a zip side by side, a few at once, and
@@ -402,6 +404,18 @@ TEST(GamemapArchives, MembersScannedSideBySideAsOneAfterAnother)
              return whole.substr(0, whole.size() / 2);
          },
          {"--scan"}},
+        {"extraction: the images written, their stems kept apart in member order",
+         [] {
+             std::vector<ZipMember> members;
+             for (int k = 0; k < 24; ++k)
+                 members.push_back({(k % 2 ? "a/" : "b/") + std::string("disk.dsk"), disk(lighthouse(), 10 + 3 * static_cast<std::size_t>(k), static_cast<unsigned>(k))});
+             return make_zip(members);
+         },
+         {"--extract", "out"}},
+        {"extraction of every kind of member, after a file", [] { return many_members_zip(30); },
+         {"--extract", "out", "lighthouse.gam"}},
+        {"extraction, a file in the way of one image", [] { return many_members_zip(20); }, {"--extract", "out"},
+         "out/disk 7@1679.gam"},
     };
     for (const SideBySideRow& row : rows) {
         SCOPED_TRACE(row.shows);
@@ -411,18 +425,37 @@ TEST(GamemapArchives, MembersScannedSideBySideAsOneAfterAnother)
         std::vector<std::string> argv = {"gamemap"};
         argv.insert(argv.end(), row.options.begin(), row.options.end());
         argv.push_back("many.zip");
+        // What a run wrote (the listing's file, the images extracted), by
+        // name, and then removed.
+        const auto written = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+                const std::string name = std::filesystem::relative(file.path(), dir.path()).string();
+                if (file.is_regular_file() && name != "many.zip" && name != "lighthouse.gam") files[name] = dir.read(name);
+            }
+            std::filesystem::remove_all(dir.file("out"));
+            std::filesystem::remove(dir.file("list.json"));
+            return files;
+        };
+        if (row.existing) {
+            std::filesystem::create_directory(dir.file("out"));
+            dir.write(row.existing, "taken");
+        }
         ::setenv("GAMEMAP_MEMBERS", "1", 1);
         const RunResult one = run_gamemap(argv, dir);
-        const std::string one_file = dir.exists("list.json") ? dir.read("list.json") : "";
+        const std::map<std::string, std::string> one_files = written();
         ::unsetenv("GAMEMAP_MEMBERS");
-        std::filesystem::remove(dir.file("list.json"));
+        if (row.existing) {
+            std::filesystem::create_directory(dir.file("out"));
+            dir.write(row.existing, "taken");
+        }
         const RunResult many = run_gamemap(argv, dir);
-        const std::string many_file = dir.exists("list.json") ? dir.read("list.json") : "";
+        const std::map<std::string, std::string> many_files = written();
         EXPECT_EQ(many.out, one.out);
         EXPECT_EQ(many.err, one.err);
         EXPECT_EQ(many.status, one.status);
-        EXPECT_EQ(many_file, one_file);
-        EXPECT_FALSE(one.out.empty() && one_file.empty());
+        EXPECT_EQ(many_files, one_files);
+        EXPECT_FALSE(one.out.empty() && one_files.empty());
     }
     // The listing holds every member, in the order they lie.
     ScratchDir dir;

@@ -44,7 +44,7 @@ public:
     MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation);
     // The scan of one member on a thread of its own: everything it prints
     // to out and err, held there for its turn.
-    MapRun(const MapRun& run, OutputSink& out, OutputSink& err);
+    MapRun(const MapRun& run, OutputSink& out, OutputSink& err, HeldScan& held);
 
     // The exit status: 2 when an image could not be read or an output
     // could not be written, else 1 when an image is damaged or cannot be
@@ -66,6 +66,9 @@ private:
     void scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
+    void hold_images(const std::string& name, const InputFile& input);
+    bool extract_held(const HeldImages& images);
+    void end_scan(const std::string& name, const ScanTotals& totals);
     void write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
                    OutputSink& out);
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
@@ -97,8 +100,9 @@ private:
     // opened.
     os::FileIdentity mapping_;
     bool output_lost_ = false;  // it could not be created, or a write failed
-    // A member's scan, whose output is held: out and err are its own.
-    bool held_ = false;
+    // A member's scan, whose output is held: out and err are its own, and
+    // the images it finds for --extract are held here.
+    HeldScan* held_ = nullptr;
     bool array_open_ = false;
     bool mapped_any_ = false;
     int status_ = 0;
@@ -141,10 +145,10 @@ MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, cons
 {
 }
 
-MapRun::MapRun(const MapRun& run, OutputSink& out, OutputSink& err)
+MapRun::MapRun(const MapRun& run, OutputSink& out, OutputSink& err, HeldScan& held)
     : options_(run.options_), standard_output_(out), err_(err), invocation_(run.invocation_), many_(run.many_),
       engines_(run.engines_), progress_(err, invocation_, 0, false), columns_(engines_), mapping_(run.mapping_),
-      held_(true)
+      held_(&held)
 {
 }
 
@@ -281,8 +285,7 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     std::int64_t skipped = 0;
     std::int64_t from = 0;
     if (kind == ArchiveKind::zip && options_.summary && !options_.json()) fit_members(name, input);
-    if (kind == ArchiveKind::zip && options_.scan && options_.extract.empty())
-        from = scan_members_side_by_side(name, input, skipped);
+    if (kind == ArchiveKind::zip && options_.scans()) from = scan_members_side_by_side(name, input, skipped);
     if (from >= 0) walk_archive(name, input, kind, from, false, skipped);
     if (skipped > 0)
         note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
@@ -349,7 +352,7 @@ std::int64_t MapRun::scan_members_side_by_side(const std::string& name, const In
         starts.size(), at_once,
         [&](std::size_t k, HeldScan& held) {
             HeldStreams streams(held);
-            MapRun member(*this, streams.out(), streams.err());
+            MapRun member(*this, streams.out(), streams.err(), held);
             held.next = member.walk_archive(name, input, ArchiveKind::zip, starts[k], true, held.skipped);
             streams.out().flush();
             streams.err().flush();
@@ -379,6 +382,10 @@ bool MapRun::print_held(const std::string& name, const InputFile& input, HeldSca
     }
     bool first = true;
     for (HeldScan::Piece& piece : held.pieces) {
+        if (piece.images >= 0) {
+            if (!extract_held(held.images[static_cast<std::size_t>(piece.images)])) return false;
+            continue;
+        }
         if (piece.message) {
             progress_.erase();
             err_.write(piece.text);
@@ -405,6 +412,35 @@ bool MapRun::print_held(const std::string& name, const InputFile& input, HeldSca
     skipped += held.skipped;
     next = held.next;
     return next >= 0;
+}
+
+// A member's images for --extract, found on another thread, written in its
+// turn by the run's one extraction, as its scan would have written them;
+// false when the extraction has ended with them (a disk full), or the
+// output.
+bool MapRun::extract_held(const HeldImages& images)
+{
+    OutputSink* out = output();
+    if (!out) return false;
+    HeldBytes bytes(images);
+    InputFile input;
+    input.stream(bytes, images.size);
+    if (!extraction_)
+        extraction_ = std::make_unique<ImageExtraction>(*out, engines_, options_.extract,
+                                                        [this](const std::string& message) { note(message); });
+    extraction_->begin(images.name, input);
+    ScanTotals totals = images.totals;
+    for (const Candidate& game : images.games) {
+        extraction_->candidate(game);
+        if (extraction_->stopped()) {
+            totals.stopped = true;
+            break;
+        }
+    }
+    end(extraction_->status());
+    end_scan(images.name, totals);
+    if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
+    return !totals.stopped && !output_lost_;
 }
 
 // A member inflated into a file of no name, then mapped as a file; what
@@ -603,6 +639,7 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
     OutputSink* out = output();
     if (!out) return;
     ScanTotals totals;
+    if (!options_.extract.empty() && held_) return hold_images(name, input);
     if (!options_.extract.empty()) {
         if (!extraction_)
             extraction_ = std::make_unique<ImageExtraction>(*out, engines_, options_.extract,
@@ -621,6 +658,11 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
         listing.close(totals, totals.failed() ? "cannot read " + name : "");
         mapped_any_ = true;
     }
+    end_scan(name, totals);
+}
+
+void MapRun::end_scan(const std::string& name, const ScanTotals& totals)
+{
     if (totals.failed()) {
         note("cannot read " + name + ": " + error_text(totals.error));
         return end(kBadRun);
@@ -629,6 +671,21 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
     // failed is reported once the run ends.
     if (totals.stopped) return end(kBadRun);
     end(totals.games > 0 ? 0 : 1);
+}
+
+// A member's images for --extract, found on a thread of its own: held with
+// their bytes, in order among its output and messages, for its turn.
+void MapRun::hold_images(const std::string& name, const InputFile& input)
+{
+    standard_output_.flush();
+    err_.flush();
+    held_->images.emplace_back();
+    HeldImages& images = held_->images.back();
+    images.name = name;
+    images.size = input.size();
+    ImageHolder holder(input, *held_, images);
+    images.totals = scan_for_images(input, engines_, holder);
+    held_->pieces.push_back({false, "", static_cast<int>(held_->images.size() - 1)});
 }
 
 // An image that cannot be read: its message, and in a summary or an array

@@ -1,6 +1,8 @@
 #include "gamemap/member_scans.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/os.h"
@@ -29,6 +31,48 @@ bool HeldStreams::Into::consume(const char* data, std::size_t size)
     else
         held.pieces.push_back({message_, std::string(data, size)});
     return true;
+}
+
+ImageHolder::ImageHolder(const InputFile& input, HeldScan& held, HeldImages& images)
+    : input_(input), held_(held), images_(images)
+{
+}
+
+void ImageHolder::candidate(const Candidate& candidate)
+{
+    if (candidate.kind != CandidateClass::game || held_.over) return;
+    size_ += static_cast<std::size_t>(candidate.extent);
+    if (size_ > kHeldImages) {
+        held_.over = true;
+        return;
+    }
+    std::string bytes(static_cast<std::size_t>(candidate.extent), '\0');
+    for (std::size_t held = 0; held < bytes.size();) {
+        const std::int64_t got = input_.read_at(reinterpret_cast<unsigned char*>(&bytes[held]), bytes.size() - held,
+                                                candidate.offset + static_cast<std::int64_t>(held));
+        if (got <= 0) {
+            held_.over = true;
+            return;
+        }
+        held += static_cast<std::size_t>(got);
+    }
+    images_.games.push_back(candidate);
+    images_.bytes.push_back(std::move(bytes));
+}
+
+std::int64_t HeldBytes::read_at(unsigned char* buffer, std::size_t size, std::int64_t offset)
+{
+    if (offset >= images_.size) return 0;
+    const std::int64_t end = std::min(images_.size, offset + static_cast<std::int64_t>(size));
+    std::memset(buffer, 0, static_cast<std::size_t>(end - offset));
+    for (std::size_t k = 0; k < images_.games.size(); ++k) {
+        const std::int64_t from = std::max(offset, images_.games[k].offset);
+        const std::int64_t to = std::min(end, images_.games[k].offset + images_.games[k].extent);
+        if (from < to)
+            std::memcpy(buffer + (from - offset), images_.bytes[k].data() + (from - images_.games[k].offset),
+                        static_cast<std::size_t>(to - from));
+    }
+    return end - offset;
 }
 
 int members_at_once()
