@@ -75,7 +75,7 @@ private:
 // read, the scan stops and the member is scanned again in its turn.
 class ImageHolder : public CandidateReport {
 public:
-    static constexpr std::size_t kHeldImages = 8 << 20;
+    static constexpr std::size_t kHeldImages = 2 << 20;
     ImageHolder(const InputFile& input, HeldScan& held, HeldImages& images);
     void candidate(const Candidate& candidate) override;
     bool stopped() const override { return held_.over; }
