@@ -2,7 +2,7 @@
 //
 // Measures gameconv against standard tools on the same bytes, in one run:
 //   - a large engine-0 and a large engine-2 image whose texts hold at least
-//     256 MiB, converted to a file and to /dev/null, beside `tr '"' '`'` and
+//     256 MiB, converted to a file and to a null device, beside `tr '"' '`'` and
 //     `cat` over a file that holds the image's text bytes, and the table map
 //     of the same image (gamemap) beside its conversion;
 //   - gameconv's peak resident memory for a 1 MiB and for the large image;
@@ -25,18 +25,20 @@
 //     anywhere, and of a database text of 1,000,001 rooms, most of them
 //     apart, time and peak memory beside the room JSON (`-rj`) of the same;
 //   - `gamemap --scan` over 1 GiB of random bytes that holds 100 planted
-//     images and 10,000 decoy markers, beside `cat FILE > /dev/null` and
+//     images and 10,000 decoy markers, beside `cat FILE` to a null device and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
 //     of a scan of a 50 KB file; and its peak memory on 32 and on 128 MiB of
 //     nothing but markers (8 and 32 with --quick), beside cat's;
 //   - `gamemap --scan` of a zip of 256 disks of 1 MiB, a game in each,
-//     beside `unzip -p ZIP > /dev/null`, its members side by side and one
+//     beside `unzip -p ZIP` to the null device, its members side by side and one
 //     after another; of a .gz of one disk of 128 MiB beside zcat; and its
 //     peak memory on zips of 64 and 256 disks (16 and 32 with --quick).
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
 // --scan-only measures the scan alone, --rooms-only the room forms and the
-// map alone.
+// map alone. Output to be thrown away goes to a null device that it makes in
+// its work folder (which needs root), never the machine's own: a program
+// measured is a build that may be faulty.
 
 #include <algorithm>
 #include <chrono>
@@ -54,9 +56,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "devices.h"
 #include "image_builder.h"
 
 namespace {
+
+// The null device in the work folder, where every program measured (and
+// every tool it is measured beside) sends what is thrown away.
+std::string g_null;
 
 struct Sample {
     double seconds = 0;
@@ -124,7 +131,7 @@ Sample median_fresh_run(int runs, const std::vector<std::string>& argv, const st
     long peak = 0;
     for (int r = 0; r < runs; ++r) {
         std::filesystem::remove(output);
-        Sample s = run_once(argv, "", "/dev/null");
+        Sample s = run_once(argv, "", g_null);
         times.push_back(s.seconds);
         peak = std::max(peak, s.peak_kb);
     }
@@ -194,13 +201,13 @@ void write_file(const std::string& path, const std::string& bytes)
 // Reads a file once so that every tool meets it in the page cache.
 void warm(const std::string& path)
 {
-    run_once({"cat", path}, "", "/dev/null");
+    run_once({"cat", path}, "", g_null);
 }
 
 // Reads many files once, with cat's own argument vector.
 void warm_all(const std::vector<std::string>& cat)
 {
-    run_once(cat, "", "/dev/null");
+    run_once(cat, "", g_null);
 }
 
 // Makes every image of the benchmark in a child process, so that this one
@@ -228,8 +235,8 @@ std::string strace_summary(const std::vector<std::string>& argv, const std::stri
     const std::string report = work + "/strace.txt";
     std::vector<std::string> traced = {"strace", "-c", "-o", report};
     traced.insert(traced.end(), argv.begin(), argv.end());
-    if (::system("command -v strace >/dev/null 2>&1") != 0) return "  (strace is not installed)\n";
-    run_once(traced, "", "/dev/null");
+    if (::system(("command -v strace >'" + g_null + "' 2>&1").c_str()) != 0) return "  (strace is not installed)\n";
+    run_once(traced, "", g_null);
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();
@@ -346,8 +353,8 @@ void bench_scan_of_markers(const std::string& gamemap, const std::string& work, 
         });
         warm(markers);
         // No game among them: status 1.
-        scans[k] = run_once({gamemap, "--scan", markers}, "", "/dev/null", 1);
-        cats[k] = run_once({"cat", markers}, "", "/dev/null");
+        scans[k] = run_once({gamemap, "--scan", markers}, "", g_null, 1);
+        cats[k] = run_once({"cat", markers}, "", g_null);
         std::filesystem::remove(markers);
     }
     std::printf("\nscan of files of nothing but markers (\"NORT\" over and over), peak resident memory:\n");
@@ -375,10 +382,10 @@ void bench_scan(const std::string& gamemap, const std::string& work, bool quick,
     warm(container);
     const std::string listing = work + "/scan.txt";
     Sample scan = median_run(runs, {gamemap, "--scan", container}, "", listing);
-    Sample cat = median_run(runs, {"cat", container}, "", "/dev/null");
-    // Not to /dev/null, where grep stops at the first match.
+    Sample cat = median_run(runs, {"cat", container}, "", g_null);
+    // Not to a null device, where grep may stop at the first match.
     Sample grep = median_run(runs, {"grep", "-c", "NORT", container}, "", work + "/grep.txt");
-    Sample small_scan = median_run(runs, {gamemap, "--scan", small_file}, "", "/dev/null");
+    Sample small_scan = median_run(runs, {gamemap, "--scan", small_file}, "", g_null);
     std::printf("\nscan of %.0f MiB of random bytes with %d planted images and %d decoy markers:\n",
                 static_cast<double>(std::filesystem::file_size(container)) / 1048576.0, images, decoys);
     std::printf("  gamemap --scan %.3fs (found %ld images), cat %.3fs, grep -c NORT %.3fs\n", scan.seconds,
@@ -444,7 +451,7 @@ void make_disk_zip(const std::string& zip, const std::string& work, int disks)
 // memory on zips of two sizes.
 void bench_archive_scan(const std::string& gamemap, const std::string& work, bool quick, int runs)
 {
-    if (::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") != 0) {
+    if (::system(("command -v zip >'" + g_null + "' 2>&1 && command -v unzip >'" + g_null + "' 2>&1").c_str()) != 0) {
         std::printf("\nscan of archives: zip or unzip is not installed\n");
         return;
     }
@@ -463,14 +470,14 @@ void bench_archive_scan(const std::string& gamemap, const std::string& work, boo
     });
     warm(zip);
     warm(gz);
-    Sample unzip = median_run(runs, {"unzip", "-p", zip}, "", "/dev/null");
+    Sample unzip = median_run(runs, {"unzip", "-p", zip}, "", g_null);
     Sample side = median_run(runs, {gamemap, "--scan", zip}, "", listing);
     const long found = images_in_members(listing);
     ::setenv("GAMEMAP_MEMBERS", "1", 1);
     Sample one = median_run(runs, {gamemap, "--scan", zip}, "", listing);
     ::unsetenv("GAMEMAP_MEMBERS");
     Sample small = median_run(runs, {gamemap, "--scan", small_zip}, "", listing);
-    Sample zcat = median_run(runs, {"zcat", gz}, "", "/dev/null");
+    Sample zcat = median_run(runs, {"zcat", gz}, "", g_null);
     Sample gz_scan = median_run(runs, {gamemap, "--scan", gz}, "", listing);
     std::printf("\nscan of a zip of %d disks of 1 MiB (%.0f MiB deflated), a game in each:\n", disks,
                 static_cast<double>(std::filesystem::file_size(zip)) / 1048576.0);
@@ -540,9 +547,9 @@ void bench_room_forms(const std::string& gamemap, const std::string& work, bool 
         // Past the bound on many items at full size; within it, the text
         // of many items ends before the count it gives (status 1).
         const int status = text == many ? (quick ? 1 : 2) : 0;
-        Sample graph = median_run(runs, {gamemap, "-r", text}, "", "/dev/null", status);
-        Sample json = median_run(runs, {gamemap, "-rj", text}, "", "/dev/null", status);
-        Sample cat = median_run(runs, {"cat", text}, "", "/dev/null");
+        Sample graph = median_run(runs, {gamemap, "-r", text}, "", g_null, status);
+        Sample json = median_run(runs, {gamemap, "-rj", text}, "", g_null, status);
+        Sample cat = median_run(runs, {"cat", text}, "", g_null);
         std::printf("  %-36s -r %7ld KiB (%.0fx cat), -rj %7ld KiB (%.0fx cat), cat %ld KiB; -r %.3fs, -rj %.3fs\n",
                     text == many        ? "many items (header count 2^31 - 1):"
                     : text == long_room ? "one room text of the whole size:"
@@ -603,20 +610,32 @@ void bench_map(const std::string& gamemap, const std::string& work, bool quick, 
     write_file(maze, image::build_image(game));
     const int rooms = quick ? 100000 : 1000000;
     write_map_text(text, rooms);
-    std::printf("\nthe map beside the room JSON, to /dev/null:\n");
+    std::printf("\nthe map beside the room JSON, to a null device:\n");
     for (const std::string& file : {maze, text}) {
         warm(file);
         // The text's room count is outside an image's range: status 1.
         const int status = file == text ? 1 : 0;
-        Sample json = median_run(runs, {gamemap, "-rj", file}, "", "/dev/null", status);
-        Sample map_json = median_run(runs, {gamemap, "-mj", file}, "", "/dev/null", status);
-        Sample map = median_run(runs, {gamemap, "-m", file}, "", "/dev/null", status);
+        Sample json = median_run(runs, {gamemap, "-rj", file}, "", g_null, status);
+        Sample map_json = median_run(runs, {gamemap, "-mj", file}, "", g_null, status);
+        Sample map = median_run(runs, {gamemap, "-m", file}, "", g_null, status);
         std::printf("  %-30s -rj %.3fs %7ld KiB; -mj %.3fs (%.2fx) %7ld KiB; -m %.3fs (%.2fx) %7ld KiB\n",
                     file == maze ? "a maze of 255 rooms:" : (std::to_string(rooms + 1) + " rooms of a text:").c_str(),
                     json.seconds, json.peak_kb, map_json.seconds, map_json.seconds / json.seconds, map_json.peak_kb,
                     map.seconds, map.seconds / json.seconds, map.peak_kb);
         std::filesystem::remove(file);
     }
+}
+
+// The ending of a run of the benchmark: the null device goes, and a
+// program that replaced it rather than writing to it fails the run, since
+// what came after it was measured writing to a file.
+int finished()
+{
+    const bool device = std::filesystem::is_character_file(g_null);
+    std::filesystem::remove(g_null);
+    if (device) return 0;
+    std::fprintf(stderr, "bench: %s is no longer a device: a program measured replaced it\n", g_null.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -642,16 +661,27 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(work);
     work = std::filesystem::absolute(work).string();
+    g_null = work + "/null";
+    std::filesystem::remove(g_null);
+    try {
+        if (!testing_support::make_device(g_null, testing_support::Device::null)) {
+            std::fprintf(stderr, "bench: cannot make a null device in %s: %s\n", work.c_str(), testing_support::kNoDevices);
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
     const int runs = quick ? 3 : 5;
     if (scan_only) {
         bench_scan(gamemap, work, quick, runs);
         bench_archive_scan(gamemap, work, quick, runs);
-        return 0;
+        return finished();
     }
     if (rooms_only) {
         bench_room_forms(gamemap, work, quick, runs);
         bench_map(gamemap, work, quick, runs);
-        return 0;
+        return finished();
     }
     // 3 x 65536 texts of 1366 bytes: 268,566,528 bytes, at least 256 MiB.
     const int count = quick ? 256 : 65536;
@@ -691,15 +721,15 @@ int main(int argc, char** argv)
         const double size = static_cast<double>(std::filesystem::file_size(image));
         warm(image);
         warm(texts);
-        for (const std::string& destination : {work + "/out.txt", std::string("/dev/null")}) {
-            Sample gc = median_run(runs, {gameconv, image, destination}, "", "/dev/null");
+        for (const std::string& destination : {work + "/out.txt", g_null}) {
+            Sample gc = median_run(runs, {gameconv, image, destination}, "", g_null);
             Sample tr = median_run(runs, {"tr", "\"", "`"}, texts, destination);
             Sample cat = median_run(runs, {"cat"}, texts, destination);
             Sample map = median_run(runs, {gamemap, image}, "", destination);
             char name[64];
             std::snprintf(name, sizeof name, "engine %d, %.1f MiB", engine, size / 1048576.0);
             std::printf("%-26s %-10s %8.3fs %8.3fs %8.3fs %10.2fx %10.2fx %9.0f %8.3fs %8.2fx\n", name,
-                        destination == "/dev/null" ? "/dev/null" : "a file", gc.seconds, tr.seconds,
+                        destination == g_null ? "null dev." : "a file", gc.seconds, tr.seconds,
                         cat.seconds, gc.seconds / tr.seconds, gc.seconds / cat.seconds,
                         size / 1e6 / gc.seconds, map.seconds, map.seconds / gc.seconds);
         }
@@ -710,9 +740,9 @@ int main(int argc, char** argv)
     // Memory: the large image against one of about 1 MiB, with cat's peak
     // measured the same way as the floor that any process started here has.
     {
-        Sample one = median_run(runs, {gameconv, one_mib, "/dev/null"}, "", "/dev/null");
-        Sample big = median_run(runs, {gameconv, large(0, ".gam"), "/dev/null"}, "", "/dev/null");
-        Sample floor = median_run(runs, {"cat", one_mib}, "", "/dev/null");
+        Sample one = median_run(runs, {gameconv, one_mib, g_null}, "", g_null);
+        Sample big = median_run(runs, {gameconv, large(0, ".gam"), g_null}, "", g_null);
+        Sample floor = median_run(runs, {"cat", one_mib}, "", g_null);
         std::printf("\npeak resident memory: %ld KiB for a %.1f MiB image, %ld KiB for the %.1f MiB "
                     "image, difference %ld KiB (cat: %ld KiB)\n",
                     one.peak_kb, std::filesystem::file_size(one_mib) / 1048576.0, big.peak_kb,
@@ -724,13 +754,13 @@ int main(int argc, char** argv)
     {
         const std::string image = large(0, ".gam");
         const std::string text = work + "/large0.txt";
-        run_once({gameconv, image, text}, "", "/dev/null");
+        run_once({gameconv, image, text}, "", g_null);
         warm(text);
         warm(image);
-        Sample summary = median_run(runs, {gamemap, "-s", text}, "", "/dev/null");
-        Sample lines = median_run(runs, {"wc", "-l", text}, "", "/dev/null");
-        Sample text_rooms = median_run(runs, {gamemap, "-r", text}, "", "/dev/null");
-        Sample image_rooms = median_run(runs, {gamemap, "-r", image}, "", "/dev/null");
+        Sample summary = median_run(runs, {gamemap, "-s", text}, "", g_null);
+        Sample lines = median_run(runs, {"wc", "-l", text}, "", g_null);
+        Sample text_rooms = median_run(runs, {gamemap, "-r", text}, "", g_null);
+        Sample image_rooms = median_run(runs, {gamemap, "-r", image}, "", g_null);
         std::printf("\ndatabase text of the engine-0 image, %.1f MiB:\n",
                     std::filesystem::file_size(text) / 1048576.0);
         std::printf("  gamemap -s %.3fs, wc -l %.3fs, summary/wc %.2fx\n", summary.seconds, lines.seconds,
@@ -745,8 +775,8 @@ int main(int argc, char** argv)
         const std::string converted = work + "/converted.txt";
         Sample convert = median_fresh_run(runs, {gameconv, image, converted}, converted);
         Sample build = median_fresh_run(runs, {gamebuild, text, "-b", image, "-o", built}, built);
-        run_once({"cmp", "-s", built, image}, "", "/dev/null");
-        Sample again = median_run(runs, {gamebuild, "-f", text, "-b", image, "-o", built}, "", "/dev/null");
+        run_once({"cmp", "-s", built, image}, "", g_null);
+        Sample again = median_run(runs, {gamebuild, "-f", text, "-b", image, "-o", built}, "", g_null);
         std::printf("  gamebuild on the image %.3fs, gameconv of the image %.3fs, build/convert %.2fx "
                     "(at most 1.5x); with -f over the last build %.3fs\n",
                     build.seconds, convert.seconds, build.seconds / convert.seconds, again.seconds);
@@ -771,18 +801,18 @@ int main(int argc, char** argv)
         std::vector<double> gc_times, cat_times;
         for (int r = 0; r < (quick ? 1 : 3); ++r) {
             double gc = 0, cat = 0;
-            for (int k = 0; k < batch; ++k) gc += run_once({gameconv, small(k), "/dev/null"}, "", "/dev/null").seconds;
-            for (int k = 0; k < batch; ++k) cat += run_once({"cat", small(k)}, "", "/dev/null").seconds;
+            for (int k = 0; k < batch; ++k) gc += run_once({gameconv, small(k), g_null}, "", g_null).seconds;
+            for (int k = 0; k < batch; ++k) cat += run_once({"cat", small(k)}, "", g_null).seconds;
             gc_times.push_back(gc);
             cat_times.push_back(cat);
         }
         double gc = median(gc_times), cat = median(cat_times);
-        std::printf("\nbatch of %d images of %.1f KB on average, one run each, to /dev/null:\n", batch,
+        std::printf("\nbatch of %d images of %.1f KB on average, one run each, to a null device:\n", batch,
                     static_cast<double>(total) / 1000.0 / batch);
         std::printf("  gameconv %.3fs, cat %.3fs, gameconv/cat %.2fx (%.0f us and %.0f us a file)\n", gc, cat,
                     gc / cat, gc / batch * 1e6, cat / batch * 1e6);
         std::printf("\nsystem calls of one conversion (strace -c):\n%s",
-                    strace_summary({gameconv, small(0), "/dev/null"}, work).c_str());
+                    strace_summary({gameconv, small(0), g_null}, work).c_str());
         std::printf("\nsystem calls of cat on the same file (strace -c):\n%s",
                     strace_summary({"cat", small(0)}, work).c_str());
         for (int k = 0; k < batch; ++k) std::filesystem::remove(small(k));
@@ -802,13 +832,13 @@ int main(int argc, char** argv)
         }
         warm_all(cat);
         // gamemap's status says the collection holds damaged images.
-        Sample map = median_run(runs, summary, "", "/dev/null", 1);
-        Sample all = median_run(runs, cat, "", "/dev/null");
-        Sample few = median_run(runs, hundredth, "", "/dev/null", 1);
+        Sample map = median_run(runs, summary, "", g_null, 1);
+        Sample all = median_run(runs, cat, "", g_null);
+        Sample few = median_run(runs, hundredth, "", g_null, 1);
         double singles = 0;
         for (int k = 0; k < collection; ++k)
-            singles += run_once({gamemap, "--summary", member(k)}, "", "/dev/null", k % 10 == 9 ? 1 : 0).seconds;
-        std::printf("\ncollection of %d images of %.1f KB on average, to /dev/null:\n", collection,
+            singles += run_once({gamemap, "--summary", member(k)}, "", g_null, k % 10 == 9 ? 1 : 0).seconds;
+        std::printf("\ncollection of %d images of %.1f KB on average, to a null device:\n", collection,
                     static_cast<double>(total) / 1000.0 / collection);
         std::printf("  one gamemap --summary %.3fs, one cat %.3fs, %d single gamemap runs %.3fs\n", map.seconds,
                     all.seconds, collection, singles);
@@ -823,5 +853,5 @@ int main(int argc, char** argv)
     bench_map(gamemap, work, quick, runs);
     bench_scan(gamemap, work, quick, runs);
     bench_archive_scan(gamemap, work, quick, runs);
-    return 0;
+    return finished();
 }

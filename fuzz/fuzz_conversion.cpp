@@ -33,12 +33,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "devices.h"
 #include "gameconv/driver.h"
 #include "image/engines.h"
 #include "image/file_kind.h"
@@ -61,6 +64,38 @@ const char* const kPhaseNotes[] = {"Finding data...\n",      "Converting actions
 
 MemoryFile* g_image;
 MemoryFile* g_output;
+// A full device of the target's own, empty where none can be made.
+std::string g_full;
+
+// A full device, named as /proc/self/fd/N as the memory files are: its node
+// goes at once with its folder, so that no run leaves a device behind.
+// Empty, and the output file on a full disk unchecked, where this process
+// may not make devices.
+std::string full_device()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "fuzz-device-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    const std::string node = folder + "/full";
+    int fd = -1;
+    try {
+        if (testing_support::make_device(node, testing_support::Device::full))
+            fd = ::open(node.c_str(), O_WRONLY | O_CLOEXEC);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::abort();
+    }
+    ::unlink(node.c_str());
+    ::rmdir(folder.c_str());
+    if (fd < 0) {
+        std::fprintf(stderr, "fuzz_conversion: %s: an output file on a full disk goes unchecked\n",
+                     testing_support::kNoDevices);
+        return "";
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // Standard error and short outputs, kept whole up to a bound.
 class Capture : public BlockConsumer {
@@ -294,6 +329,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_image = new MemoryFile("image");
     g_output = new MemoryFile("output");
+    g_full = full_device();
     check_unreadable_inputs();
     return 0;
 }
@@ -374,10 +410,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Capture full_out, full_err;
         const std::string failure = "gameconv: cannot write outfile: No space left on device\n";
         const bool wrote = reach.blocks > 0;
-        if (run({"gameconv", image, "/dev/full"}, full_out, full_err) != 1 || !full_err.text.empty() ||
-            (wrote ? full_out.text.size() < failure.size() ||
-                         full_out.text.compare(full_out.text.size() - failure.size(), failure.size(), failure) != 0
-                   : full_out.text != message))
+        if (!g_full.empty() &&
+            (run({"gameconv", image, g_full}, full_out, full_err) != 1 || !full_err.text.empty() ||
+             (wrote ? full_out.text.size() < failure.size() ||
+                          full_out.text.compare(full_out.text.size() - failure.size(), failure.size(), failure) != 0
+                    : full_out.text != message)))
             invariant_broken("a run to a full disk", full_out.text + full_err.text);
     }
 

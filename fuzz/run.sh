@@ -69,7 +69,8 @@ build() {  # build DIR CMAKE-OPTIONS...
   for image in fuzz/corpus/*.gam; do
     name=$(basename "$image" .gam)
     text="$dir/text-seeds/$name.txt"
-    "$dir/gameconv" "$image" "$text" >/dev/null || true
+    # Its messages go to a file of the build's, never the machine's devices.
+    "$dir/gameconv" "$image" "$text" >"$dir/text-seeds.messages" || true
     [ -s "$text" ] || { rm -f "$text"; continue; }
     sed 's/$/\r/' "$text" >"$dir/text-seeds/$name-crlf.txt"
     tr '\n' '\r' <"$text" >"$dir/text-seeds/$name-cr.txt"
@@ -216,7 +217,7 @@ case "$mode" in
     for t in "${targets[@]}"; do
       # shellcheck disable=SC2046
       LLVM_PROFILE_FILE="build-coverage/profiles/$t-%p.profraw" \
-        "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >/dev/null 2>&1
+        "build-coverage/fuzz/fuzz_$t" $(flags "$(dict_of "$t")") -runs=0 $(kept "$t") >"build-coverage/replay-$t.log" 2>&1
     done
     llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
     objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap

@@ -21,6 +21,8 @@ namespace {
 
 using namespace expected;
 using image::Game;
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::run_gameconv;
 using testing_support::ScratchDir;
 
@@ -202,23 +204,24 @@ TEST(Endings, AnOutputThatCannotBeWrittenIsAFailure)
 {
     ScratchDir dir;
     dir.write("game", image::build_image(samples::worked_example()));
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
 
-    auto result = run_gameconv({"gameconv", "game", "/dev/full"}, dir);
+    auto result = run_gameconv({"gameconv", "game", "full"}, dir);
     EXPECT_EQ(result.out, "gameconv: cannot write outfile: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 
     // Standard output itself carries the text: the message goes to errors.
-    result = run_gameconv({"gameconv", "game"}, dir, "/dev/full");
+    result = run_gameconv({"gameconv", "game"}, dir, dir.file("full"));
     EXPECT_EQ(result.err, "gameconv: cannot write outfile: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 
-    result = run_gameconv({"gameconv", "-v", "game", "out"}, dir, "/dev/full");
+    result = run_gameconv({"gameconv", "-v", "game", "out"}, dir, dir.file("full"));
     EXPECT_EQ(result.err, "gameconv: cannot write standard output: No space left on device\n");
     EXPECT_EQ(dir.read("out"), samples::worked_example_text);
     EXPECT_EQ(result.status, 1);
 
     // No database text was on its way: what failed is standard output.
-    result = run_gameconv({"gameconv", "-h"}, dir, "/dev/full");
+    result = run_gameconv({"gameconv", "-h"}, dir, dir.file("full"));
     EXPECT_EQ(result.err, "gameconv: cannot write standard output: No space left on device\n");
     EXPECT_EQ(result.status, 1);
 }
@@ -287,8 +290,9 @@ TEST(Endings, AFullDiskStopsAtTheNextRecord)
         if (c.size) game.size = c.size;
         ScratchDir dir;
         dir.write("game", image::build_image(game));
+        if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
 
-        int fd = ::open("/dev/full", O_WRONLY);
+        int fd = ::open(dir.file("full").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         OutputSink standard_output(fd, true);
         std::string errors;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -130,7 +132,7 @@ TEST(FailingReads, AnExtractionWhoseCopyCannotReadWritesNothing)
     }
 }
 
-// A pipe whose read fails midway: its first read takes the example's first
+// A pipe whose read fails midway (a FIFO at standard input): its first read takes the example's first
 // 3000 bytes, the next one fails. Nothing is converted or mapped from what
 // came, no output is made, and the reason is named, as for a file.
 TEST(FailingReads, APipeWhoseReadFailsMidwayWritesNothing)
@@ -156,11 +158,16 @@ TEST(FailingReads, APipeWhoseReadFailsMidwayWritesNothing)
         ScratchDir dir;
         std::filesystem::copy_file(kExample, dir.file("game.gam"));
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        std::string command = "(head -c 3000 game.gam; sleep 0.3; tail -c +3001 game.gam) | ";
-        command += std::string("'") + STRACE_PROGRAM + "' -qq -o trace -e trace=read -e inject=read:error=EIO:when=2 " +
-                   "-E 'ASAN_OPTIONS=" + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0' '" +
-                   c.program + "'";
+        // A FIFO, so that the pipe has a name by which only its own reads
+        // count (-P): the loader of a build linked dynamically reads too.
+        ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+        const std::string pipe = std::filesystem::canonical(dir.file("pipe")).string();
+        std::string command = "(head -c 3000 game.gam; sleep 0.3; tail -c +3001 game.gam) > pipe & ";
+        command += std::string("'") + STRACE_PROGRAM + "' -qq -o trace -e trace=read -P '" + pipe +
+                   "' -e inject=read:error=EIO:when=2 " + "-E 'ASAN_OPTIONS=" +
+                   (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0' '" + c.program + "'";
         for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+        command += " < pipe; status=$?; wait; exit $status";
         const RunResult run = run_program("/bin/sh", {"sh", "-c", command}, dir);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,10 +62,14 @@ public:
         // A program that reads none of its input closes the pipe: the
         // feeder's write then fails rather than ends the test.
         if (input) ::signal(SIGPIPE, SIG_IGN);
+        // Standard input, where no pipe feeds it, is an empty file of the
+        // folder's: an end at once, as from a null device.
+        const std::string empty = dir.file(stem_ + ".in");
+        if (!input) std::ofstream(empty, std::ios::binary);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("cannot fork");
         if (pid_ == 0) {
-            const int in = input ? pipe_ends[0] : ::open("/dev/null", O_RDONLY);
+            const int in = input ? pipe_ends[0] : ::open(empty.c_str(), O_RDONLY);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = ::open(dir.file(stem_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -114,6 +119,7 @@ public:
         ran.err = dir_.read(stem_ + ".err");
         std::filesystem::remove(dir_.file(stem_ + ".out"));
         std::filesystem::remove(dir_.file(stem_ + ".err"));
+        std::filesystem::remove(dir_.file(stem_ + ".in"));
         return ran;
     }
 
@@ -166,7 +172,7 @@ std::vector<std::string> without_proc(std::vector<std::string> argv)
     static const bool can = [] {
         ScratchDir dir;
         const std::string run = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" --version' " +
-                                kGamebuild + " >/dev/null 2>" + dir.file("err");
+                                kGamebuild + " >" + dir.file("out") + " 2>" + dir.file("err");
         return std::system(run.c_str()) == 0 && dir.read("err").empty();
     }();
     if (!can) return {};

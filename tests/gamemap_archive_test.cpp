@@ -518,7 +518,11 @@ TEST(GamemapArchives, FourGibOfZerosInLittleMemoryLeavingNothing)
     EXPECT_EQ(scan.out, "==> zeros.gz: zeros <==\n0 game images, 0 markers without a game\n");
     EXPECT_EQ(scan.err, "");
     EXPECT_EQ(scan.status, 1);
-    EXPECT_LE(scan.peak_kb, 64 * 1024);
+    // AddressSanitizer's shadow and quarantine take memory of their own: the
+    // bound is the program's, held where it is built without them.
+    if (!std::getenv("ASAN_OPTIONS")) {
+        EXPECT_LE(scan.peak_kb, 64 * 1024);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }
 

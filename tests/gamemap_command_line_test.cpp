@@ -17,6 +17,8 @@
 
 namespace {
 
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::run_gamemap;
 using testing_support::ScratchDir;
 
@@ -121,7 +123,7 @@ const OptionCase kOptionCases[] = {
      "gamemap: cannot open nothere: No such file or directory\n", 2},
     {"an output that cannot be opened", {"-o", "nodir/map", "game"}, "",
      "gamemap: cannot open nodir/map: No such file or directory\n", 2},
-    {"an output that cannot be written", {"-o", "/dev/full", "game"}, "", "gamemap: cannot write /dev/full: No space left on device\n", 2},
+    {"an output that cannot be written", {"-o", "full", "game"}, "", "gamemap: cannot write full: No space left on device\n", 2},
     {"an output longer than the map holds exactly the map", {"-o", "long", "game"}, "", "", 0,
      {{"long", kExampleMap}}},
     {"an output that holds a game image", {"-o", "damaged", "game"}, "",
@@ -203,12 +205,15 @@ class GamemapOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 // "-odd", the example cut short as "damaged", an earlier output longer
 // than any map as "long", a database text that holds a marker as "text",
 // the example's text as "edited", the example with its engine code begun by
-// a number line as "seven", and notes that say "NORTH" where engine 0 keeps
-// its marker as "notes".
+// a number line as "seven", notes that say "NORTH" where engine 0 keeps
+// its marker as "notes", and a full device as "full" where devices can be
+// made (a case that names it is skipped where they cannot).
 TEST_P(GamemapOptionsTest, EndsAsGiven)
 {
     const OptionCase& c = GetParam();
     ScratchDir dir;
+    if (!dir.make_device("full", Device::full) && std::count(c.words.begin(), c.words.end(), "full"))
+        GTEST_SKIP() << kNoDevices;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
     const std::string game = dir.read("game");
     dir.write("-odd", game);
@@ -474,7 +479,8 @@ TEST(Gamemap, AFailedStandardOutputIsStatus2)
 {
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
-    auto result = run_gamemap({"gamemap", "game"}, dir, "/dev/full");
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
+    auto result = run_gamemap({"gamemap", "game"}, dir, dir.file("full"));
     EXPECT_EQ(result.err, "gamemap: cannot write standard output: No space left on device\n");
     EXPECT_EQ(result.status, 2);
 }
@@ -525,15 +531,16 @@ TEST(Gamemap, EachMessageIsInTheManual)
         {"not a regular file", {"."}},
         {"the output is the image", {"-o", "game", "game"}},
         {"the output holds a game image", {"-o", "copy", "game"}},
-        {"cannot write the output", {"-o", "/dev/full", "game"}},
+        {"cannot write the output", {"-o", "full", "game"}},
         {"nothing to draw", {"-r", "noise"}},
-        {"cannot write standard output", {"game"}, "/dev/full"},
+        {"cannot write standard output", {"game"}, "full"},
         {"standard output is the image", {"spare"}, "spare"},
     };
     const std::vector<std::string> entries = manual_diagnostics();
     ASSERT_FALSE(entries.empty());
     ScratchDir dir;
     std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("game"));
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
     dir.write("noise", std::string(9000, 'x'));
     dir.write("copy", dir.read("game"));
     dir.write("spare", dir.read("game"));

@@ -34,6 +34,8 @@
 namespace {
 
 using image::Game;
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::RunResult;
 using testing_support::run_gameconv;
 using testing_support::run_gamemap;
@@ -216,7 +218,7 @@ TEST(Inputs, AnArchiveMemberLargerThanTheTemporaryFolder)
     RunResult run;
     if (!with_small_disk(dir, "small", "64k",
                          "TMPDIR=small gamemap -s a.zip; echo $?; ls small; "
-                         "TMPDIR=small gamemap --scan a.zip >/dev/null; echo $?",
+                         "TMPDIR=small gamemap --scan a.zip >scan.out; echo $?",
                          run))
         GTEST_SKIP() << "no mount namespace here for a small disk of the test's own";
     EXPECT_EQ(run.err,
@@ -635,7 +637,8 @@ TEST(Scan, AFailingStandardOutputEndsTheScan)
     EXPECT_LE(standard_output.blocks(), 2u);
 
     // The program itself says so as any output that fails.
-    const RunResult stopped = run_gamemap({"gamemap", "--scan", "--all", "markers.bin"}, dir, "/dev/full");
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << "the program's run: " << kNoDevices;
+    const RunResult stopped = run_gamemap({"gamemap", "--scan", "--all", "markers.bin"}, dir, dir.file("full"));
     EXPECT_EQ(stopped.status, 2);
     EXPECT_EQ(stopped.err, "gamemap: cannot write standard output: No space left on device\n");
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::ScratchDir;
 
 template <typename Write>
@@ -130,7 +132,9 @@ TEST(Lines, ATextOfAnyLengthCrossesBufferedBlocks)
 
 TEST(OutputSink, NoticesAFailedWrite)
 {
-    int fd = ::open("/dev/full", O_WRONLY);
+    ScratchDir dir;
+    if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
+    int fd = ::open(dir.file("full").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     OutputSink out(fd, true);
     out.write("a line\n");

@@ -17,6 +17,7 @@
 #include "image_builder.h"
 #include "map_games.h"
 #include "program_runner.h"
+#include "sample_games.h"
 
 namespace {
 
@@ -50,16 +51,7 @@ std::string example_map(const std::string& title, const std::string& quote)
 // 2 east to itself; 1 down to room 9, which the game does not have.
 Game every_kind()
 {
-    Game game;
-    game.actions = {{0, 0, 0, 0, 0, 0, 0, 0}};
-    game.words = {{"V", "N"}};
-    game.rooms = {{{0, 0, 0, 0, 0, 0}, ""},
-                  {{2, 0, 3, 0, 0, 9}, "Hall \"big\" \\ caf\xe9\nsecond line"},
-                  {{0, 1, 2, 0, 0, 0}, "A very long description that goes on and on past forty characters"},
-                  {{1, 0, 0, 0, 0, 0}, "Attic"}};
-    game.messages = {""};
-    game.items = {{"Lamp", 255}, {"Key", 1}, {"Ghost", 9}, {"Nothing", 0}};
-    return game;
+    return samples::every_kind_of_exit();
 }
 
 // The one-way exit east puts room 3 east of room 1, where it also draws
@@ -83,11 +75,7 @@ const std::string kEveryKindMap =
 // the note of what was not read.
 Game cut_in_exits()
 {
-    Game game = every_kind();
-    std::size_t texts = 0;
-    for (const auto& room : game.rooms) texts += room.text.size() + 1;
-    game.size = 5607 + 16 + 8 + texts + 2 * 6 + 3;
-    return game;
+    return samples::every_kind_of_exit_cut_in_exits();
 }
 
 const std::string kCutMap =

@@ -128,6 +128,11 @@ bool ScratchDir::exists(const std::string& name) const
     return std::filesystem::exists(file(name));
 }
 
+bool ScratchDir::make_device(const std::string& name, Device device) const
+{
+    return testing_support::make_device(file(name), device);
+}
+
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
                        const std::string& stdout_path, Redirect redirect)
 {
@@ -142,6 +147,41 @@ RunResult run_gamemap(const std::vector<std::string>& argv, const ScratchDir& di
 
 namespace {
 
+// A run's standard input, which ends at once: a null device in the folder,
+// there for the run alone as the captures are; where no device can be
+// made, a pipe that nothing writes to.
+class EmptyInput {
+public:
+    explicit EmptyInput(const ScratchDir& dir) : path_(dir.file(".stdin"))
+    {
+        std::filesystem::remove(path_);
+        if (make_device(path_, Device::null)) {
+            fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        } else {
+            path_.clear();
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) == 0) {
+                ::close(ends[1]);
+                fd_ = ends[0];
+            }
+        }
+        if (fd_ < 0) throw std::runtime_error("cannot open standard input");
+    }
+    ~EmptyInput()
+    {
+        ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    EmptyInput(const EmptyInput&) = delete;
+    EmptyInput& operator=(const EmptyInput&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Runs the program on the words with dir as its working folder, standard
 // output to out_path and standard error to err_path, with Wine's settings
 // when wine is set; its exit status, -1 when it did not exit normally.
@@ -149,18 +189,18 @@ int run_in(const std::string& program, const std::vector<std::string>& words, co
            const std::string& out_path, Redirect redirect, const std::string& err_path, bool wine = false,
            long* peak_kb = nullptr)
 {
+    const EmptyInput input(dir);
     pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
     if (child == 0) {
         std::vector<char*> args;
         for (const auto& arg : words) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         const int how = redirect == Redirect::append ? O_APPEND : O_TRUNC;
         int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
+        if (out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        ::dup2(input.fd(), 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (wine) {

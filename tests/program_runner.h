@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
+
 namespace testing_support {
 
 struct RunResult {
@@ -41,6 +43,10 @@ public:
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Makes the device in the folder under the name; false where this
+    // process may not make devices, and the test that needs it is then
+    // skipped: if (!dir.make_device("full", Device::full)) GTEST_SKIP() << kNoDevices;
+    bool make_device(const std::string& name, Device device) const;
 
 private:
     std::string path_;
@@ -52,7 +58,8 @@ enum class Redirect { replace, append };
 
 // Runs the program with this argument vector (argv[0] included, as the
 // program sees it) with dir as its working folder. Standard output goes to
-// stdout_path when one is given (say /dev/full), and is then not captured.
+// stdout_path when one is given (say a full device the test made), and is
+// then not captured. Standard input is a null device of the folder's own.
 RunResult run_gameconv(const std::vector<std::string>& argv, const ScratchDir& dir,
                        const std::string& stdout_path = "", Redirect redirect = Redirect::replace);
 

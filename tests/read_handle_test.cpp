@@ -11,6 +11,8 @@
 
 namespace {
 
+using testing_support::Device;
+using testing_support::kNoDevices;
 using testing_support::ScratchDir;
 
 TEST(ReadHandle, ReadsBytesAndWordsThenMinusOneAtTheEnd)
@@ -128,23 +130,26 @@ TEST(ReadHandle, AnEndFoundByReadingLeavesNoStaleByte)
     constexpr std::int64_t kMiB = 1 << 20;
     const struct {
         const char* shows;
-        std::int64_t cut_to;  // -1: read /dev/null instead
+        std::int64_t cut_to;  // -1: read a null device instead
         std::int64_t at;      // where to read after the cut
         int expected_word;
     } cases[] = {
-        {"/dev/null, at its start", -1, 0, -257},
+        {"a null device, at its start", -1, 0, -257},
         {"a file cut at a block boundary", kMiB, kMiB, -257},
         {"a file cut inside a block", kMiB + 10, kMiB + 10, -257},
         {"a word across the new end", kMiB, kMiB - 1, 'a' - 256},
         {"a file cut to nothing, a block on", 0, kMiB, -257},
     };
+    bool without_device = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         ScratchDir dir;
-        std::string path = "/dev/null";
+        const std::string path = dir.file(c.cut_to >= 0 ? "f" : "null");
         if (c.cut_to >= 0) {
-            path = dir.file("f");
             dir.write("f", std::string(3 * kMiB, 'a'));
+        } else if (!dir.make_device("null", Device::null)) {
+            without_device = true;
+            continue;
         }
         ReadHandle handle;
         ASSERT_TRUE(handle.open(path));
@@ -162,6 +167,7 @@ TEST(ReadHandle, AnEndFoundByReadingLeavesNoStaleByte)
         EXPECT_TRUE(handle.met_end());
         EXPECT_FALSE(handle.read_failed());
     }
+    if (without_device) GTEST_SKIP() << "the null device's row: " << kNoDevices;
 }
 
 // A read that ends before the position it was for (a file cut short after

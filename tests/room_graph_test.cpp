@@ -36,24 +36,10 @@ const std::string kExampleGraph =
     "  r3 -> r4 [label=\"u / d\", dir=both];\n"
     "}\n";
 
-// Exits north, south, east, west, up, down. Room 1 and 2 lead to each other
-// both ways, 1 to 3 and 3 to 1 only one way each (east, then north), room 2
-// east to itself, room 1 down to room 9 that the game does not have.
-const std::string kHall = "Hall \"big\" \\ caf\xe9\nsecond line";
-const std::string kLong = "A very long description that goes on and on past forty characters";
-
+// Every kind of exit, the sample games' own.
 Game every_kind()
 {
-    Game game;
-    game.actions = {{0, 0, 0, 0, 0, 0, 0, 0}};
-    game.words = {{"V", "N"}};
-    game.rooms = {{{0, 0, 0, 0, 0, 0}, ""},
-                  {{2, 0, 3, 0, 0, 9}, kHall},
-                  {{0, 1, 2, 0, 0, 0}, kLong},
-                  {{1, 0, 0, 0, 0, 0}, "Attic"}};
-    game.messages = {""};
-    game.items = {{"Lamp", 255}, {"Key", 1}, {"Ghost", 9}, {"Nothing", 0}};
-    return game;
+    return samples::every_kind_of_exit();
 }
 
 const std::string kEveryKindGraph =
@@ -76,11 +62,7 @@ const std::string kEveryKindGraph =
 // marked, and no item is read.
 Game cut_in_exits()
 {
-    Game game = every_kind();
-    std::size_t texts = 0;
-    for (const auto& room : game.rooms) texts += room.text.size() + 1;
-    game.size = 5607 + 16 + 8 + texts + 2 * 6 + 3;
-    return game;
+    return samples::every_kind_of_exit_cut_in_exits();
 }
 
 const std::string kCutGraph =

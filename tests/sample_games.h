@@ -72,4 +72,32 @@ inline std::string header_only_text(const char* engine_name = "Velmoran")
     return header_progress_text(engine_name) + " \n";
 }
 
+// Exits north, south, east, west, up, down. Rooms 1 and 2 lead to each
+// other both ways, 1 to 3 and 3 to 1 only one way each (east, then north),
+// room 2 east to itself, room 1 down to room 9 that the game does not have;
+// items carried, in a room, in a room the game does not have, and nowhere.
+inline image::Game every_kind_of_exit()
+{
+    image::Game game;
+    game.actions = {{0, 0, 0, 0, 0, 0, 0, 0}};
+    game.words = {{"V", "N"}};
+    game.rooms = {{{0, 0, 0, 0, 0, 0}, ""},
+                  {{2, 0, 3, 0, 0, 9}, "Hall \"big\" \\ caf\xe9\nsecond line"},
+                  {{0, 1, 2, 0, 0, 0}, "A very long description that goes on and on past forty characters"},
+                  {{1, 0, 0, 0, 0, 0}, "Attic"}};
+    game.messages = {""};
+    game.items = {{"Lamp", 255}, {"Key", 1}, {"Ghost", 9}, {"Nothing", 0}};
+    return game;
+}
+
+// The same cut inside room 2's exits.
+inline image::Game every_kind_of_exit_cut_in_exits()
+{
+    image::Game game = every_kind_of_exit();
+    std::size_t texts = 0;
+    for (const auto& room : game.rooms) texts += room.text.size() + 1;
+    game.size = 5607 + 16 + 8 + texts + 2 * 6 + 3;
+    return game;
+}
+
 }  // namespace samples

@@ -55,9 +55,6 @@ File open_output(const std::string& name);
 // Cuts a regular file open for writing to no bytes and puts its position at
 // its start, for writing it anew.
 bool empty_file(File file);
-// Creates the file named for writing its bytes as they are, only when no
-// file of that name exists (errno EEXIST then): never over another file.
-File create_new_for_writing(const std::string& name);
 bool close(File file);
 
 // Whether the file can be read at any position, as a file on a disk can

@@ -85,11 +85,6 @@ bool empty_file(File file)
     return done == 0 && ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
 }
 
-File create_new_for_writing(const std::string& name)
-{
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
 bool close(File file)
 {
     return ::close(static_cast<int>(file)) == 0;

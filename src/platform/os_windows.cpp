@@ -257,14 +257,6 @@ bool empty_file(File file)
     return false;
 }
 
-File create_new_for_writing(const std::string& name)
-{
-    HANDLE handle = ::CreateFileW(path_of(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) set_errno_from_last_error();
-    return file_of(handle);
-}
-
 bool close(File file)
 {
     if (::CloseHandle(handle_of(file))) return true;
