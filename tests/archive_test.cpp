@@ -345,11 +345,14 @@ TEST(ArchiveNames, Cp437AndEscapes)
 TEST(ArchiveCrc, MatchesZlibOverPieces)
 {
     const std::string data = noise(1000);
-    std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < data.size(); at += 13)
-        crc = crc32_update(crc, reinterpret_cast<const unsigned char*>(data.data()) + at,
-                           std::min<std::size_t>(13, data.size() - at));
-    EXPECT_EQ(crc, zip_crc(data));
+    // The build's and the reader's own tables (the page's).
+    for (const auto update : {crc32_update, crc32_by_tables}) {
+        std::uint32_t crc = 0;
+        for (std::size_t at = 0; at < data.size(); at += 13)
+            crc = update(crc, reinterpret_cast<const unsigned char*>(data.data()) + at,
+                         std::min<std::size_t>(13, data.size() - at));
+        EXPECT_EQ(crc, zip_crc(data));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/zip_directory.h"
 #include "gamemap/archive_members.h"
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
@@ -30,7 +31,6 @@
 #include "image/input_file.h"
 #include "image/read_handle.h"
 #include "image/table_map.h"
-#include "archive/zip_directory.h"
 #include "writer/output_sink.h"
 
 namespace {
