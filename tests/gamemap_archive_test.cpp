@@ -398,6 +398,13 @@ TEST(GamemapArchives, MembersScannedSideBySideAsOneAfterAnother)
         {"two members", [] { return make_zip({{"a.gam", lighthouse()}, {"b.dsk", disk(engine_game(1), 9, 4)}}); },
          {"--scan"}},
         {"bytes between members", gap_zip, {"--scan", "-j"}},
+        {"a member of no stored size, larger than the bytes the scan holds: inflated again from its start",
+         [] {
+             ZipMember streamed{"big.dsk", disk(lighthouse(), 5 << 20, 12)};
+             streamed.descriptor = true;
+             return make_zip({{"a.gam", lighthouse()}, streamed, {"c.gam", engine_game(1)}});
+         },
+         {"--scan", "-j"}},
         {"an archive cut short",
          [] {
              const std::string whole = many_members_zip(20);
