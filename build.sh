@@ -6,6 +6,7 @@
 #   ./build.sh sanitize  the same under AddressSanitizer and UBSan (the sanitize
 #                        workflow preset, in out/sanitize/)
 #   ./build.sh bench [--quick]  build, then measure gameconv against tr and cat,
+#                        gamemap's scan of archives against unzip -p and zcat,
 #                        and the page against the browser's read floor
 #   ./build.sh package   build, install into a scratch prefix and check the
 #                        installed programs, make the Debian package, run
@@ -110,7 +111,12 @@ case "$what" in
     # Its fault injection makes the input's reads fail under gamemap.
     command -v strace >/dev/null || need "the tests" strace
     ;;
-  bench) command -v strace >/dev/null || need "the benchmark" strace ;;
+  bench)
+    command -v strace >/dev/null || need "the benchmark" strace
+    # The zip of disks it scans, and the tool it is measured against.
+    command -v zip >/dev/null || need "the benchmark" zip
+    command -v unzip >/dev/null || need "the benchmark" unzip
+    ;;
   package)
     command -v mandoc >/dev/null || need "the package" mandoc
     command -v file >/dev/null || need "the package" file

@@ -28,7 +28,11 @@
 //     images and 10,000 decoy markers, beside `cat FILE` to a null device and
 //     `grep -c NORT FILE` on the same file, and its peak memory beside that
 //     of a scan of a 50 KB file; and its peak memory on 32 and on 128 MiB of
-//     nothing but markers (8 and 32 with --quick), beside cat's.
+//     nothing but markers (8 and 32 with --quick), beside cat's;
+//   - `gamemap --scan` of a zip of 256 disks of 1 MiB, a game in each,
+//     beside `unzip -p ZIP` to the null device, its members side by side and one
+//     after another; of a .gz of one disk of 128 MiB beside zcat; and its
+//     peak memory on zips of 64 and 256 disks (16 and 32 with --quick).
 // Wall times are medians of several runs. It judges nothing: it prints.
 // --quick makes small images, so that CI can keep the benchmark working;
 // --scan-only measures the scan alone, --rooms-only the room forms and the
@@ -397,6 +401,98 @@ void bench_scan(const std::string& gamemap, const std::string& work, bool quick,
     bench_scan_of_markers(gamemap, work, quick);
 }
 
+// The game images a scan of several members found: the sum of their count
+// lines.
+long images_in_members(const std::string& scan_output)
+{
+    std::ifstream in(scan_output);
+    std::string line;
+    long found = 0;
+    while (std::getline(in, line))
+        if (line.find(" game image") != std::string::npos && line.find("markers without a game") != std::string::npos)
+            found += std::strtol(line.c_str(), nullptr, 10);
+    return found;
+}
+
+// A disk of `size` bytes of words (as compressible as a disk of text and
+// code is) with one game image planted at a place of its own.
+void write_disk(const std::string& path, std::size_t size, int k)
+{
+    RandomBytes random(7919u * static_cast<unsigned>(k + 1));
+    std::string bytes(size, ' ');
+    for (std::size_t at = 0; at < size; ++at) {
+        const std::uint64_t r = random.next();
+        bytes[at] = r % 6 == 0 ? ' ' : static_cast<char>('a' + (r >> 8) % 20);
+    }
+    const std::string image = image::build_image(make_game(k % 4, 8, 200 + k % 50).game);
+    bytes.replace(static_cast<std::size_t>(4096 + 131 * k) % (size - image.size()), image.size(), image);
+    write_file(path, bytes);
+}
+
+// A zip of `disks` disks of 1 MiB each (by Debian's zip), made in a folder of
+// its own that is then removed.
+void make_disk_zip(const std::string& zip, const std::string& work, int disks)
+{
+    const std::string folder = work + "/disks";
+    std::filesystem::create_directories(folder);
+    for (int k = 0; k < disks; ++k) write_disk(folder + "/disk" + std::to_string(k) + ".dsk", 1 << 20, k);
+    std::filesystem::remove(zip);
+    const std::string command = "cd '" + work + "' && zip -q -r -D '" + zip + "' disks";
+    if (::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "bench: cannot make %s\n", zip.c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The scan of archives: a zip of 256 MiB of disks, each with a game, beside
+// `unzip -p` of it, its members side by side and one after another
+// (GAMEMAP_MEMBERS=1); a .gz of one disk beside zcat; and the scan's peak
+// memory on zips of two sizes.
+void bench_archive_scan(const std::string& gamemap, const std::string& work, bool quick, int runs)
+{
+    if (::system(("command -v zip >'" + g_null + "' 2>&1 && command -v unzip >'" + g_null + "' 2>&1").c_str()) != 0) {
+        std::printf("\nscan of archives: zip or unzip is not installed\n");
+        return;
+    }
+    const int disks = quick ? 32 : 256;
+    const int small_disks = quick ? 16 : 64;
+    const std::string zip = work + "/disks.zip", small_zip = work + "/disks-small.zip";
+    const std::string gz = work + "/disk.dsk.gz", listing = work + "/archive-scan.txt";
+    std::fflush(stdout);
+    in_child([&] {
+        make_disk_zip(small_zip, work, small_disks);
+        make_disk_zip(zip, work, disks);
+        const std::string disk = work + "/disk.dsk";
+        write_disk(disk, quick ? (8u << 20) : (128u << 20), 1);
+        const std::string command = "gzip -f '" + disk + "'";
+        if (::system(command.c_str()) != 0) std::exit(1);
+    });
+    warm(zip);
+    warm(gz);
+    Sample unzip = median_run(runs, {"unzip", "-p", zip}, "", g_null);
+    Sample side = median_run(runs, {gamemap, "--scan", zip}, "", listing);
+    const long found = images_in_members(listing);
+    ::setenv("GAMEMAP_MEMBERS", "1", 1);
+    Sample one = median_run(runs, {gamemap, "--scan", zip}, "", listing);
+    ::unsetenv("GAMEMAP_MEMBERS");
+    Sample small = median_run(runs, {gamemap, "--scan", small_zip}, "", listing);
+    Sample zcat = median_run(runs, {"zcat", gz}, "", g_null);
+    Sample gz_scan = median_run(runs, {gamemap, "--scan", gz}, "", listing);
+    std::printf("\nscan of a zip of %d disks of 1 MiB (%.0f MiB deflated), a game in each:\n", disks,
+                static_cast<double>(std::filesystem::file_size(zip)) / 1048576.0);
+    std::printf("  gamemap --scan %.3fs (members side by side), %.3fs (one after another), unzip -p %.3fs\n",
+                side.seconds, one.seconds, unzip.seconds);
+    std::printf("  scan/unzip %.2fx side by side, %.2fx one after another (%ld images found)\n",
+                side.seconds / unzip.seconds, one.seconds / unzip.seconds, found);
+    std::printf("  peak resident memory: %ld KiB for %d disks, %ld KiB for %d (%.2fx)\n", side.peak_kb, disks,
+                small.peak_kb, small_disks, static_cast<double>(side.peak_kb) / static_cast<double>(small.peak_kb));
+    std::printf("scan of a .gz of one disk of %d MiB: gamemap --scan %.3fs, zcat %.3fs, scan/zcat %.2fx, "
+                "peak %ld KiB\n",
+                quick ? 8 : 128, gz_scan.seconds, zcat.seconds, gz_scan.seconds / zcat.seconds, gz_scan.peak_kb);
+    for (const std::string& file : {zip, small_zip, gz, listing}) std::filesystem::remove(file);
+}
+
 // A database text of one room and then `items` empty items, or of one room
 // whose text is `room_text` bytes; a count of 2^31 - 1 items in its header.
 void write_room_text(const std::string& path, std::int64_t items, std::size_t room_text)
@@ -579,6 +675,7 @@ int main(int argc, char** argv)
     const int runs = quick ? 3 : 5;
     if (scan_only) {
         bench_scan(gamemap, work, quick, runs);
+        bench_archive_scan(gamemap, work, quick, runs);
         return finished();
     }
     if (rooms_only) {
@@ -755,5 +852,6 @@ int main(int argc, char** argv)
     bench_room_forms(gamemap, work, quick, runs);
     bench_map(gamemap, work, quick, runs);
     bench_scan(gamemap, work, quick, runs);
+    bench_archive_scan(gamemap, work, quick, runs);
     return finished();
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "archive/byte_stream.h"
 #include "archive/crc32.h"
 #include "archive/member_name.h"
+#include "archive/zip_directory.h"
 #include "archive_builder.h"
 
 #include <zlib.h>
@@ -342,14 +345,55 @@ TEST(ArchiveNames, Cp437AndEscapes)
     for (const auto& [name, escapes] : names) EXPECT_EQ(name_escapes(name), escapes) << name;
 }
 
+// The central directory tells where each member's local header starts,
+// and its name and size; a directory cut or missing tells nothing, so that
+// the members are read front to back.
+TEST(ZipDirectory, MembersWhereTheirHeadersStart)
+{
+    ZipMember zip64{"big.dsk", noise(3000)};
+    zip64.zip64 = true;
+    ZipMember streamed{"-", noise(2000)};
+    streamed.descriptor = true;
+    const std::vector<std::pair<const char*, std::vector<ZipMember>>> rows = {
+        {"deflated and stored", {{"a.gam", noise(5000)}, {"b/c.dsk", noise(700), 0}, {"d", ""}}},
+        {"zip64", {{"a.gam", noise(100)}, zip64}},
+        {"data descriptors", {streamed, {"x", noise(10)}}},
+    };
+    for (const auto& [shows, members] : rows) {
+        SCOPED_TRACE(shows);
+        const std::string zip = make_zip(members);
+        const ReadAt read_at = [&](unsigned char* buffer, std::size_t size, std::int64_t offset) -> std::int64_t {
+            if (offset >= static_cast<std::int64_t>(zip.size())) return 0;
+            const std::size_t count = std::min(size, zip.size() - static_cast<std::size_t>(offset));
+            std::memcpy(buffer, zip.data() + offset, count);
+            return static_cast<std::int64_t>(count);
+        };
+        std::vector<std::int64_t> headers;
+        for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4))
+            headers.push_back(static_cast<std::int64_t>(at));
+        EXPECT_EQ(zip_member_starts(read_at, static_cast<std::int64_t>(zip.size())), headers);
+        const std::vector<ZipDirectoryEntry> entries = zip_directory(read_at, static_cast<std::int64_t>(zip.size()));
+        ASSERT_EQ(entries.size(), members.size());
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            EXPECT_EQ(entries[k].name, members[k].name);
+            EXPECT_EQ(entries[k].size, static_cast<std::int64_t>(members[k].data.size()));
+        }
+        for (const std::size_t cut : {zip.size() - 1, zip.size() - 30, zip.size() / 2})
+            EXPECT_TRUE(zip_member_starts(read_at, static_cast<std::int64_t>(cut)).empty()) << cut;
+    }
+}
+
 TEST(ArchiveCrc, MatchesZlibOverPieces)
 {
     const std::string data = noise(1000);
-    std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < data.size(); at += 13)
-        crc = crc32_update(crc, reinterpret_cast<const unsigned char*>(data.data()) + at,
-                           std::min<std::size_t>(13, data.size() - at));
-    EXPECT_EQ(crc, zip_crc(data));
+    // The build's and the reader's own tables (the page's).
+    for (const auto update : {crc32_update, crc32_by_tables}) {
+        std::uint32_t crc = 0;
+        for (std::size_t at = 0; at < data.size(); at += 13)
+            crc = update(crc, reinterpret_cast<const unsigned char*>(data.data()) + at,
+                         std::min<std::size_t>(13, data.size() - at));
+        EXPECT_EQ(crc, zip_crc(data));
+    }
 }
 
 }  // namespace

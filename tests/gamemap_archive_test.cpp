@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "archive_builder.h"
@@ -182,9 +183,23 @@ TEST(GamemapArchives, EachFormNamesArchiveAndMember)
     EXPECT_EQ(map.status, single.status);
     EXPECT_NE(map.out.find("==> games.zip: disks/side 1.dsk <==\n"), std::string::npos);
 
+    // The map of a member is the map of the file it holds, its title and
+    // its messages naming both.
+    const RunResult single_map = run_gamemap({"gamemap", "-m", "disks/side 1.dsk", "notes.txt"}, dir);
+    std::string expected_map = single_map.out, expected_err = single_map.err;
+    for (std::string* text : {&expected_map, &expected_err})
+        for (const std::string name : {"disks/side 1.dsk", "notes.txt"})
+            for (std::size_t at = text->find(name); at != std::string::npos; at = text->find(name, at + name.size() + 11))
+                text->insert(at, "games.zip: ");
+    const RunResult map_dot = run_gamemap({"gamemap", "-m", "games.zip"}, dir);
+    EXPECT_EQ(map_dot.out, expected_map);
+    EXPECT_EQ(map_dot.err, expected_err);
+    EXPECT_EQ(map_dot.status, single_map.status);
+    EXPECT_NE(map_dot.out.find("// map of games.zip: disks/side 1.dsk (engine 0, "), std::string::npos) << map_dot.out;
+
     // Every JSON document has the file and the member.
     for (const std::vector<std::string>& form :
-         {std::vector<std::string>{"-j"}, {"-r", "-j"}, {"-s", "-j"}, {"--scan", "-j"}}) {
+         {std::vector<std::string>{"-j"}, {"-r", "-j"}, {"-m", "-j"}, {"-s", "-j"}, {"--scan", "-j"}}) {
         std::vector<std::string> argv = {"gamemap"};
         argv.insert(argv.end(), form.begin(), form.end());
         argv.push_back("games.zip");
@@ -200,6 +215,27 @@ TEST(GamemapArchives, EachFormNamesArchiveAndMember)
     EXPECT_NE(summary.out.find("games.zip: disks/side 1.dsk"), std::string::npos) << summary.out;
     EXPECT_NE(summary.out.find("games.zip: notes.txt"), std::string::npos) << summary.out;
     EXPECT_NE(summary.out.find("2 images: 1 whole"), std::string::npos) << summary.out;
+}
+
+// The aligned summary: a zip's rows fitted to its widest member, as its
+// central directory names them, before its first row; a member that only
+// its row names (inside a .tar.gz) widens the columns from its row on. A
+// plain file's row keeps the width its own name gives.
+TEST(GamemapArchives, SummaryRowsOfMembersAligned)
+{
+    ScratchDir dir;
+    dir.write("a.gam", lighthouse());
+    dir.write("g.zip", make_zip({{"disks/side 1.dsk", lighthouse()}, {"notes.txt", "no game here\n"}}));
+    dir.write("t.tgz", make_gzip({make_tar({{"disks/side 1.dsk", lighthouse()}, {"a/a much longer name.txt", "no game here\n"}})}));
+    const RunResult summary = run_gamemap({"gamemap", "-s", "a.gam", "g.zip", "t.tgz"}, dir);
+    const std::string game = "  6142  0 (Velmoran)     whole             -                      converts every table\n";
+    const std::string none = "    13  none             not a game image  -                      stops: Cannot understand the engine!\n";
+    EXPECT_EQ(summary.out, "a.gam" + game +
+                               "g.zip: disks/side 1.dsk" + game +
+                               "g.zip: notes.txt       " + none +
+                               "t.tgz: disks/side 1.dsk" + game +
+                               "t.tgz: a/a much longer name.txt" + none +
+                               "5 images: 3 whole, 0 damaged, 0 not converted, 2 not game images, 0 unreadable\n");
 }
 
 struct RefusalRow {
@@ -280,6 +316,167 @@ TEST(GamemapArchives, RefusalsNamedTheRestReadOn)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(written, expected);
     }
+}
+
+// A zip of many members: disks with games planted at places of their own,
+// files of no game, a folder, an encrypted member, one whose CRC does not
+// match, a zip inside, one written to a stream, and one whose listing is
+// longer than a member's scan holds for its turn.
+std::string many_members_zip(std::size_t disks)
+{
+    std::vector<ZipMember> members;
+    for (std::size_t k = 0; k < disks; ++k) {
+        const std::string image = k % 3 == 0 ? lighthouse() : engine_game(static_cast<int>(k % 4));
+        members.push_back({"disks/disk " + std::to_string(k) + ".dsk",
+                           disk(image, 1000 + 97 * k, static_cast<unsigned>(k)), k % 5 == 4 ? 0 : 8});
+        if (k % 7 == 3) members.push_back({"notes " + std::to_string(k) + ".txt", filler(5000 + k, 40u + k)});
+    }
+    members.insert(members.begin() + 2, {"folder/", ""});
+    ZipMember secret{"secret.gam", lighthouse(), 0};
+    secret.encrypted = true;
+    members.insert(members.begin() + 5, secret);
+    ZipMember bad{"bad.dsk", disk(lighthouse(), 64, 1)};
+    bad.wrong_crc = true;
+    members.insert(members.begin() + 9, bad);
+    members.insert(members.begin() + 11, {"inner.zip", make_zip({{"a.dsk", disk(lighthouse(), 300, 8)}, {"b.gam", engine_game(1)}})});
+    ZipMember streamed{"-", disk(engine_game(2), 100, 3)};
+    streamed.descriptor = true;
+    members.insert(members.begin() + 13, streamed);
+    std::string markers;
+    for (int k = 0; k < 40000; ++k) markers += "NORT" + filler(60, 7u + static_cast<unsigned>(k % 13));
+    members.push_back({"markers.bin", markers});
+    members.push_back({"last.gam", lighthouse()});
+    return make_zip(members);
+}
+
+// A zip with bytes between its first two members, its directory moved on
+// past them: the members it tells start where they stand, but the first
+// does not end where the second starts, and a reading front to back finds
+// the bytes there. From there on one member after another.
+std::string gap_zip()
+{
+    std::string first = make_zip({{"one.gam", lighthouse()}});
+    first.erase(first.find("PK\x01\x02"));
+    std::string zip = make_zip({{"one.gam", lighthouse()}, {"two.dsk", disk(engine_game(1), 40, 2)},
+                                {"three.gam", lighthouse()}});
+    const std::uint32_t gap = 100, cut = static_cast<std::uint32_t>(first.size());
+    const auto field = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(zip[at + static_cast<std::size_t>(k)]);
+        return value;
+    };
+    const auto move_on = [&](std::size_t at) {
+        const std::uint32_t value = field(at);
+        if (value < cut) return;
+        for (int k = 0; k < 4; ++k) zip[at + static_cast<std::size_t>(k)] = static_cast<char>(((value + gap) >> (8 * k)) & 0xFF);
+    };
+    const std::size_t end = zip.size() - 22;
+    for (std::size_t at = field(end + 16); at < end; at += 46 + (field(at + 28) & 0xFFFF) + (field(at + 30) & 0xFFFF) + (field(at + 32) & 0xFFFF))
+        move_on(at + 42);
+    move_on(end + 16);
+    return zip.substr(0, cut) + std::string(gap, 'x') + zip.substr(cut);
+}
+
+struct SideBySideRow {
+    const char* shows;
+    std::function<std::string()> bytes;
+    std::vector<std::string> options;
+    const char* existing = nullptr;  // a file in the way of an image, made before each run
+};
+
+// The scan takes the members of a zip side by side, a few at once, and
+// prints each in its turn: what it prints, to either stream, and its
+// status are those of one member after another (GAMEMAP_MEMBERS=1).
+TEST(GamemapArchives, MembersScannedSideBySideAsOneAfterAnother)
+{
+    const std::vector<SideBySideRow> rows = {
+        {"listing", [] { return many_members_zip(40); }, {"--scan"}},
+        {"JSON", [] { return many_members_zip(40); }, {"--scan", "-j"}},
+        {"every candidate, after a file", [] { return many_members_zip(40); }, {"--scan", "--all", "lighthouse.gam"}},
+        {"JSON after a file, into a file", [] { return many_members_zip(12); },
+         {"--scan", "-j", "-o", "list.json", "lighthouse.gam"}},
+        {"two members", [] { return make_zip({{"a.gam", lighthouse()}, {"b.dsk", disk(engine_game(1), 9, 4)}}); },
+         {"--scan"}},
+        {"bytes between members", gap_zip, {"--scan", "-j"}},
+        {"a member of no stored size, larger than the bytes the scan holds: inflated again from its start",
+         [] {
+             ZipMember streamed{"big.dsk", disk(lighthouse(), 5 << 20, 12)};
+             streamed.descriptor = true;
+             return make_zip({{"a.gam", lighthouse()}, streamed, {"c.gam", engine_game(1)}});
+         },
+         {"--scan", "-j"}},
+        {"an archive cut short",
+         [] {
+             const std::string whole = many_members_zip(20);
+             return whole.substr(0, whole.size() / 2);
+         },
+         {"--scan"}},
+        {"extraction: the images written, their stems kept apart in member order",
+         [] {
+             std::vector<ZipMember> members;
+             for (int k = 0; k < 24; ++k)
+                 members.push_back({(k % 2 ? "a/" : "b/") + std::string("disk.dsk"), disk(lighthouse(), 10 + 3 * static_cast<std::size_t>(k), static_cast<unsigned>(k))});
+             return make_zip(members);
+         },
+         {"--extract", "out"}},
+        {"extraction of every kind of member, after a file", [] { return many_members_zip(30); },
+         {"--extract", "out", "lighthouse.gam"}},
+        {"extraction, a file in the way of one image", [] { return many_members_zip(20); }, {"--extract", "out"},
+         "out/disk 7@1679.gam"},
+    };
+    for (const SideBySideRow& row : rows) {
+        SCOPED_TRACE(row.shows);
+        ScratchDir dir;
+        dir.write("many.zip", row.bytes());
+        dir.write("lighthouse.gam", lighthouse());
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), row.options.begin(), row.options.end());
+        argv.push_back("many.zip");
+        // What a run wrote (the listing's file, the images extracted), by
+        // name, and then removed.
+        const auto written = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path())) {
+                const std::string name = std::filesystem::relative(file.path(), dir.path()).string();
+                if (file.is_regular_file() && name != "many.zip" && name != "lighthouse.gam") files[name] = dir.read(name);
+            }
+            std::filesystem::remove_all(dir.file("out"));
+            std::filesystem::remove(dir.file("list.json"));
+            return files;
+        };
+        if (row.existing) {
+            std::filesystem::create_directory(dir.file("out"));
+            dir.write(row.existing, "taken");
+        }
+        ::setenv("GAMEMAP_MEMBERS", "1", 1);
+        const RunResult one = run_gamemap(argv, dir);
+        const std::map<std::string, std::string> one_files = written();
+        ::unsetenv("GAMEMAP_MEMBERS");
+        if (row.existing) {
+            std::filesystem::create_directory(dir.file("out"));
+            dir.write(row.existing, "taken");
+        }
+        const RunResult many = run_gamemap(argv, dir);
+        const std::map<std::string, std::string> many_files = written();
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many_files, one_files);
+        EXPECT_FALSE(one.out.empty() && one_files.empty());
+    }
+    // The listing holds every member, in the order they lie.
+    ScratchDir dir;
+    dir.write("many.zip", many_members_zip(40));
+    const RunResult scan = run_gamemap({"gamemap", "--scan", "-j", "many.zip"}, dir);
+    const json listing = json::parse(scan.out);
+    std::vector<std::string> disks;
+    for (const json& member : listing)
+        if (member.contains("member") && member["member"].get<std::string>().rfind("disks/", 0) == 0) {
+            disks.push_back(member["member"]);
+            ASSERT_EQ(member["images"].size(), 1u) << member.dump();
+        }
+    ASSERT_EQ(disks.size(), 40u);
+    for (std::size_t k = 0; k < disks.size(); ++k) EXPECT_EQ(disks[k], "disks/disk " + std::to_string(k) + ".dsk");
 }
 
 // 4 GiB of zeros deflated, a gzip file of a few MiB.

@@ -91,7 +91,8 @@ struct ArchiveWalk::Level {
     bool escapes = false;
 };
 
-ArchiveWalk::ArchiveWalk(ByteStream& stream, ArchiveKind kind, const std::string& name)
+ArchiveWalk::ArchiveWalk(ByteStream& stream, ArchiveKind kind, const std::string& name, bool one_member)
+    : one_member_(one_member)
 {
     push(stream, kind, "", false, gzip_content_name(name));
 }
@@ -153,11 +154,21 @@ bool ArchiveWalk::next(ArchiveEntry& entry)
         }
         if (levels_.empty()) return false;
         Level& level = *levels_.back();
+        if (one_member_ && outer_given_ && levels_.size() == 1) {
+            passed_to_ = level.reader->pass_member();
+            if (passed_to_ >= 0) {
+                levels_.clear();
+                return false;
+            }
+            pop();
+            continue;
+        }
         MemberHeader header;
         if (!level.reader->next(header)) {
             pop();
             continue;
         }
+        if (levels_.size() == 1) outer_given_ = true;
         entry = ArchiveEntry{};
         if (level.kind == ArchiveKind::gzip) entry.path = level.base.empty() ? header.name : level.base;
         else entry.path = level.base.empty() ? header.name : level.base + "/" + header.name;

@@ -60,8 +60,10 @@ struct ArchiveEntry {
 class ArchiveWalk {
 public:
     // stream: the file's bytes, of the kind given; name: the file's name,
-    // for a gzip file that stores none.
-    ArchiveWalk(ByteStream& stream, ArchiveKind kind, const std::string& name);
+    // for a gzip file that stores none. one_member: the walk ends after the
+    // outermost archive's first member (and what lies inside it), which
+    // passed_to() then tells; for a zip read from a member's start.
+    ArchiveWalk(ByteStream& stream, ArchiveKind kind, const std::string& name, bool one_member = false);
     ~ArchiveWalk();
     ArchiveWalk(const ArchiveWalk&) = delete;
     ArchiveWalk& operator=(const ArchiveWalk&) = delete;
@@ -72,6 +74,10 @@ public:
     // then tells.
     const unsigned char* data(std::size_t& count);
     DataEnd data_end() const;
+    // A walk of one member that has ended: where the outermost archive's
+    // next header stands, -1 where the archive ended with it (or has not
+    // been walked past it).
+    std::int64_t passed_to() const { return passed_to_; }
 
 private:
     struct Level;
@@ -86,6 +92,9 @@ private:
     bool first_given_ = true;
     std::vector<ArchiveEntry> pending_;
     bool in_member_ = false;
+    bool one_member_ = false;
+    bool outer_given_ = false;  // the outermost archive's member has been given
+    std::int64_t passed_to_ = -1;
 };
 
 // How a gzip file's content is named where it stores no name: its own name

@@ -14,6 +14,9 @@ public:
     // and tells so through failed().
     virtual const unsigned char* next(std::size_t& count) = 0;
     virtual bool failed() const { return false; }
+    // Where in the file its first byte stands: 0, or a member's start for
+    // a stream that begins there.
+    virtual std::int64_t origin() const { return 0; }
 };
 
 // Bytes held by the caller, handed over in blocks of at most slice bytes
@@ -41,7 +44,7 @@ private:
 // any amounts, fields copied across blocks, and how far it has come.
 class StreamCursor {
 public:
-    explicit StreamCursor(ByteStream& stream) : stream_(stream) {}
+    explicit StreamCursor(ByteStream& stream) : stream_(stream), position_(stream.origin()) {}
 
     // The bytes in hand from here on, the next block fetched when none are;
     // count 0 at the end.
@@ -56,7 +59,7 @@ public:
     bool read(unsigned char* into, std::size_t size, std::size_t* got = nullptr);
     // Passes over size bytes; how many there were before the end.
     std::int64_t skip(std::int64_t size);
-    // The bytes taken from the stream so far.
+    // The bytes taken from the stream so far, counted from the file's start.
     std::int64_t position() const { return position_; }
     bool failed() const { return stream_.failed(); }
 

@@ -28,7 +28,7 @@ const Tables& tables()
 
 }  // namespace
 
-std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* data, std::size_t size)
+std::uint32_t crc32_by_tables(std::uint32_t crc, const unsigned char* data, std::size_t size)
 {
     const Tables& t = tables();
     std::uint32_t c = ~crc;

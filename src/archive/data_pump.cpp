@@ -4,7 +4,7 @@
 
 namespace {
 // The inflated bytes handed on at a time.
-constexpr std::size_t kPiece = 64 * 1024;
+constexpr std::size_t kPiece = 256 * 1024;
 }
 
 DataPump::DataPump(StreamCursor& cursor) : cursor_(cursor) {}

@@ -49,4 +49,9 @@ public:
     virtual const unsigned char* data(std::size_t& count) = 0;
     virtual DataEnd data_end() const = 0;
     virtual ArchiveEnd end() const = 0;
+    // Passes over the rest of the member the reader stands in, and tells
+    // where in the archive's bytes the next header would be read; -1 once
+    // the archive has ended (end() tells how), and for a reader that cannot
+    // tell.
+    virtual std::int64_t pass_member() { return -1; }
 };

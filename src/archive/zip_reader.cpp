@@ -103,6 +103,12 @@ public:
     DataEnd data_end() const override { return data_end_; }
     ArchiveEnd end() const override { return end_; }
 
+    std::int64_t pass_member() override
+    {
+        if (in_member_ && !ended_) finish_member();
+        return ended_ ? -1 : cursor_.position();
+    }
+
 private:
     bool read_signature(std::uint32_t& signature)
     {

@@ -12,7 +12,10 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;
 }
 
-InputStream::InputStream(const InputFile& input) : input_(input), block_(new unsigned char[kBlock]) {}
+InputStream::InputStream(const InputFile& input, std::int64_t start)
+    : input_(input), block_(new unsigned char[kBlock]), start_(start), at_(start)
+{
+}
 
 const unsigned char* InputStream::next(std::size_t& count)
 {
@@ -29,17 +32,17 @@ const unsigned char* InputStream::next(std::size_t& count)
 }
 
 MemberBytes::MemberBytes(ArchiveWalk& walk, InputStream& stream, const InputFile& archive, ArchiveKind kind,
-                         const std::string& name, std::int64_t index)
+                         const std::string& name, std::int64_t index, std::int64_t start, bool one_member)
     : walk_(&walk), stream_(&stream), archive_(archive), kind_(kind), name_(name), index_(index),
-      ring_(new unsigned char[kWindow])
+      archive_start_(start), one_member_(one_member), ring_(new unsigned char[kWindow])
 {
 }
 
 bool MemberBytes::reopen()
 {
     own_walk_.reset();
-    own_stream_.reset(new InputStream(archive_));
-    own_walk_.reset(new ArchiveWalk(*own_stream_, kind_, name_));
+    own_stream_.reset(new InputStream(archive_, archive_start_));
+    own_walk_.reset(new ArchiveWalk(*own_stream_, kind_, name_, one_member_));
     walk_ = own_walk_.get();
     stream_ = own_stream_.get();
     start_ = end_ = 0;

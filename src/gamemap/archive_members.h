@@ -12,19 +12,20 @@
 // for the archive reader, each member that is read inflated into a file of
 // no name, and the words of every refusal.
 
-// An input's bytes from its start, a block at a time, through its
-// descriptor.
+// An input's bytes from its start (or from a member's start), a block at a
+// time, through its descriptor.
 class InputStream : public ByteStream {
 public:
-    explicit InputStream(const InputFile& input);
+    explicit InputStream(const InputFile& input, std::int64_t start = 0);
     const unsigned char* next(std::size_t& count) override;
     bool failed() const override { return error_ != 0; }
+    std::int64_t origin() const override { return start_; }
     int error() const { return error_; }
 
 private:
     const InputFile& input_;
     std::unique_ptr<unsigned char[]> block_;
-    std::int64_t at_ = 0;
+    std::int64_t start_, at_;
     int error_ = 0;
 };
 
@@ -35,9 +36,10 @@ private:
 class MemberBytes : public PositionedBytes {
 public:
     // The member the walk stands at, the index-th entry (from 0) that the
-    // walk over the archive input of that kind and name gave.
+    // walk over the archive input of that kind and name gave, read from
+    // start on (a walk of one member where one_member).
     MemberBytes(ArchiveWalk& walk, InputStream& stream, const InputFile& archive, ArchiveKind kind,
-                const std::string& name, std::int64_t index);
+                const std::string& name, std::int64_t index, std::int64_t start = 0, bool one_member = false);
     std::int64_t read_at(unsigned char* buffer, std::size_t size, std::int64_t offset) override;
     // Its size, read to its end (for a member whose header gives none).
     std::int64_t count();
@@ -58,6 +60,8 @@ private:
     ArchiveKind kind_;
     std::string name_;
     std::int64_t index_;
+    std::int64_t archive_start_;
+    bool one_member_;
     std::unique_ptr<InputStream> own_stream_;
     std::unique_ptr<ArchiveWalk> own_walk_;
     std::unique_ptr<unsigned char[]> ring_;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "archive/zip_directory.h"
 #include "gamemap/archive_members.h"
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
 #include "gamemap/map_dot.h"
 #include "gamemap/map_layout.h"
+#include "gamemap/member_scans.h"
 #include "gamemap/offsets.h"
 #include "gamemap/options.h"
 #include "gamemap/progress.h"
@@ -40,6 +42,9 @@ constexpr int kBadRun = 2;
 class MapRun {
 public:
     MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, const std::string& invocation);
+    // The scan of one member on a thread of its own: everything it prints
+    // to out and err, held there for its turn.
+    MapRun(const MapRun& run, OutputSink& out, OutputSink& err, HeldScan& held);
 
     // The exit status: 2 when an image could not be read or an output
     // could not be written, else 1 when an image is damaged or cannot be
@@ -52,15 +57,25 @@ private:
     void map_image(const std::string& name);
     void map_input(const std::string& name, const InputFile& input);
     void map_archive(const std::string& name, const InputFile& input, ArchiveKind kind);
+    std::int64_t walk_archive(const std::string& name, const InputFile& input, ArchiveKind kind, std::int64_t from,
+                              bool one_member, std::int64_t& skipped);
+    std::int64_t scan_members_side_by_side(const std::string& name, const InputFile& input, std::int64_t& skipped);
+    bool print_held(const std::string& name, const InputFile& input, HeldScan& held, std::int64_t start,
+                    std::int64_t& skipped, std::int64_t& next);
     void map_member(const std::string& name, ArchiveWalk& walk, const ArchiveEntry& entry);
     void scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
+    void hold_images(const std::string& name, const InputFile& input);
+    bool extract_held(const HeldImages& images);
+    void end_scan(const std::string& name, const ScanTotals& totals);
     void write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
                    OutputSink& out);
     void map_text(const std::string& name, ReadHandle& handle, std::int64_t size);
     void cannot_map(const std::string& name, const std::string& message);
     std::string file_heading(const std::string& name) const;
+    std::string summary_row(const ImageSummary& summary);
+    void fit_members(const std::string& name, const InputFile& input);
     OutputSink* output();
     std::string refusal_of(FileKind kind) const;
     void next_in_array(OutputSink& out);
@@ -85,6 +100,9 @@ private:
     // opened.
     os::FileIdentity mapping_;
     bool output_lost_ = false;  // it could not be created, or a write failed
+    // A member's scan, whose output is held: out and err are its own, and
+    // the images it finds for --extract are held here.
+    HeldScan* held_ = nullptr;
     bool array_open_ = false;
     bool mapped_any_ = false;
     int status_ = 0;
@@ -124,6 +142,13 @@ MapRun::MapRun(const MapOptions& options, OutputSink& out, OutputSink& err, cons
     : options_(options), standard_output_(out), err_(err), invocation_(invocation),
       many_(options.images.size() > 1), engines_(engine_table()),
       progress_(err, invocation, options.images.size(), progress_shown(options, out, err)), columns_(engines_)
+{
+}
+
+MapRun::MapRun(const MapRun& run, OutputSink& out, OutputSink& err, HeldScan& held)
+    : options_(run.options_), standard_output_(out), err_(err), invocation_(run.invocation_), many_(run.many_),
+      engines_(run.engines_), progress_(err, invocation_, 0, false), columns_(engines_), mapping_(run.mapping_),
+      held_(&held)
 {
 }
 
@@ -250,16 +275,33 @@ void MapRun::map_input(const std::string& name, const InputFile& input)
 
 // Each member of an archive as a file of a collection, in the order they
 // lie; folders, links and devices counted, every refusal and fault named
-// and the rest read on.
+// and the rest read on. The scan of a zip takes several members side by
+// side where its central directory tells where they start.
 void MapRun::map_archive(const std::string& name, const InputFile& input, ArchiveKind kind)
 {
     // Before anything is written: the members have headings, or places in
     // an array, as several files have.
     if (!mapped_any_ && !array_open_) many_ = true;
-    InputStream stream(input);
-    ArchiveWalk walk(stream, kind, name);
-    ArchiveEntry entry;
     std::int64_t skipped = 0;
+    std::int64_t from = 0;
+    if (kind == ArchiveKind::zip && options_.summary && !options_.json()) fit_members(name, input);
+    if (kind == ArchiveKind::zip && options_.scans()) from = scan_members_side_by_side(name, input, skipped);
+    if (from >= 0) walk_archive(name, input, kind, from, false, skipped);
+    if (skipped > 0)
+        note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
+             " skipped");
+}
+
+// The members from the header at from on (the archive's start, or a
+// member's), or the one member there: where the walk of one member stopped
+// (the next member's start), -1 once the archive has ended or the run
+// stops.
+std::int64_t MapRun::walk_archive(const std::string& name, const InputFile& input, ArchiveKind kind,
+                                  std::int64_t from, bool one_member, std::int64_t& skipped)
+{
+    InputStream stream(input, from);
+    ArchiveWalk walk(stream, kind, name, one_member);
+    ArchiveEntry entry;
     for (std::int64_t index = 0; !output_lost_ && !(extraction_ && extraction_->ended()) && walk.next(entry); ++index) {
         const std::string member = member_name(name, entry.path);
         switch (entry.type) {
@@ -272,7 +314,7 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
         }
         case ArchiveEntry::Type::member:
             if (options_.scans()) {
-                MemberBytes bytes(walk, stream, input, kind, name, index);
+                MemberBytes bytes(walk, stream, input, kind, name, index, from, one_member);
                 scan_member(member, bytes, entry);
             } else {
                 map_member(member, walk, entry);
@@ -284,10 +326,121 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     if (stream.failed()) {
         note("cannot read " + name + ": " + error_text(stream.error()));
         end(kBadRun);
+        return -1;
     }
-    if (skipped > 0)
-        note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
-             " skipped");
+    return output_lost_ ? -1 : walk.passed_to();
+}
+
+// The zip's members, from where its central directory says they start,
+// each walked on its own on one of a few threads, and what each printed
+// printed in its turn: the output of one after another, byte for byte. Where
+// a member does not end where the next starts (bytes between them, a
+// directory that does not tell the members as they lie), the rest is read
+// on from there one after another. Where the rest begins, -1 where nothing
+// is left.
+std::int64_t MapRun::scan_members_side_by_side(const std::string& name, const InputFile& input,
+                                               std::int64_t& skipped)
+{
+    const int at_once = members_at_once();
+    if (at_once < 2) return 0;
+    const std::vector<std::int64_t> starts = zip_member_starts(
+        [&](unsigned char* buffer, std::size_t size, std::int64_t offset) { return input.read_at(buffer, size, offset); },
+        input.size());
+    if (starts.size() < 2 || starts.front() != 0) return 0;
+    std::int64_t at = 0;
+    scan_side_by_side(
+        starts.size(), at_once,
+        [&](std::size_t k, HeldScan& held) {
+            HeldStreams streams(held);
+            MapRun member(*this, streams.out(), streams.err(), held);
+            held.next = member.walk_archive(name, input, ArchiveKind::zip, starts[k], true, held.skipped);
+            streams.out().flush();
+            streams.err().flush();
+            held.status = member.status_;
+            held.array_open = member.array_open_;
+            held.mapped_any = member.mapped_any_;
+        },
+        [&](std::size_t k, HeldScan& held) {
+            if (starts[k] != at) return false;
+            std::int64_t next = -1;
+            const bool going = print_held(name, input, held, starts[k], skipped, next);
+            at = next;
+            return going && at >= 0;
+        });
+    return at;
+}
+
+// A member's scan, held, printed in its turn as it would have printed then:
+// the first heading or array separator as the output before it has it.
+// False when the run, or the archive, ends with it.
+bool MapRun::print_held(const std::string& name, const InputFile& input, HeldScan& held, std::int64_t start,
+                        std::int64_t& skipped, std::int64_t& next)
+{
+    if (held.over) {
+        next = walk_archive(name, input, ArchiveKind::zip, start, true, skipped);
+        return next >= 0;
+    }
+    bool first = true;
+    for (HeldScan::Piece& piece : held.pieces) {
+        if (piece.images >= 0) {
+            if (!extract_held(held.images[static_cast<std::size_t>(piece.images)])) return false;
+            continue;
+        }
+        if (piece.message) {
+            progress_.erase();
+            err_.write(piece.text);
+            err_.flush();
+            continue;
+        }
+        OutputSink* out = output();
+        if (!out) return false;
+        if (first) {
+            first = false;
+            if (array_open_ && piece.text.compare(0, 2, "[\n") == 0) piece.text[0] = ',';
+            if (mapped_any_ && piece.text.compare(0, 4, "==> ") == 0) piece.text.insert(0, "\n");
+        }
+        out->write(piece.text);
+        if (standard_output_.failed() || (file_ && file_->failed())) {
+            output_lost_ = true;
+            end(kBadRun);
+            return false;
+        }
+    }
+    array_open_ = array_open_ || held.array_open;
+    mapped_any_ = mapped_any_ || held.mapped_any;
+    end(held.status);
+    skipped += held.skipped;
+    next = held.next;
+    return next >= 0;
+}
+
+// A member's images for --extract, found on another thread, written in its
+// turn by the run's one extraction, as its scan would have written them;
+// false when the extraction has ended with them (a disk full), or the
+// output.
+bool MapRun::extract_held(const HeldImages& images)
+{
+    OutputSink* out = output();
+    if (!out) return false;
+    HeldBytes bytes(images);
+    InputFile input;
+    input.stream(bytes, images.size);
+    if (!extraction_)
+        extraction_ = std::make_unique<ImageExtraction>(*out, engines_, options_.extract,
+                                                        [this](const std::string& message) { note(message); });
+    extraction_->begin(images.name, input);
+    ScanTotals totals = images.totals;
+    for (const Candidate& game : images.games) {
+        extraction_->candidate(game);
+        if (extraction_->stopped()) {
+            totals.stopped = true;
+            break;
+        }
+    }
+    end(extraction_->status());
+    end_scan(images.name, totals);
+    if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
+    return !totals.stopped && !output_lost_;
 }
 
 // A member inflated into a file of no name, then mapped as a file; what
@@ -340,6 +493,27 @@ bool MapRun::writes_into(const InputFile& input, const std::string& name)
     return false;
 }
 
+// The aligned summary's columns fit the names typed and their files' sizes
+// before the run; a row wider (a member of an archive, inflated) widens
+// them for itself and the rows after it.
+std::string MapRun::summary_row(const ImageSummary& summary)
+{
+    columns_.fit(image_name(summary.file, summary.offset), summary.kind == ImageClass::unreadable ? 0 : summary.size);
+    return summary_line(summary, columns_);
+}
+
+// A zip's members, as its central directory names them, fitted before its
+// first row, so that the archive's rows stand aligned.
+void MapRun::fit_members(const std::string& name, const InputFile& input)
+{
+    const auto read_at = [&](unsigned char* buffer, std::size_t size, std::int64_t offset) {
+        return input.read_at(buffer, size, offset);
+    };
+    for (const ZipDirectoryEntry& entry : zip_directory(read_at, input.size()))
+        if (entry.name.empty() || (entry.name.back() != '/' && entry.name.back() != '\\'))
+            columns_.fit(member_name(name, entry.name), entry.size);
+}
+
 // The line that names each file of several in the text forms, as head(1)
 // and tail(1) write it, after a blank line from the file before.
 std::string MapRun::file_heading(const std::string& name) const
@@ -357,7 +531,7 @@ void MapRun::write_map(const std::string& name, const InputFile& input, ReadHand
             next_in_array(out);
             out.write("  " + summary_json(summary));
         } else {
-            out.write(summary_line(summary, columns_));
+            out.write(summary_row(summary));
         }
         return;
     }
@@ -419,7 +593,7 @@ void MapRun::map_text(const std::string& name, ReadHandle& handle, std::int64_t 
             next_in_array(*out);
             out->write("  " + summary_json(summary));
         } else {
-            out->write(summary_line(summary, columns_));
+            out->write(summary_row(summary));
         }
         return end(text.whole() ? 0 : 1);
     }
@@ -465,6 +639,7 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
     OutputSink* out = output();
     if (!out) return;
     ScanTotals totals;
+    if (!options_.extract.empty() && held_) return hold_images(name, input);
     if (!options_.extract.empty()) {
         if (!extraction_)
             extraction_ = std::make_unique<ImageExtraction>(*out, engines_, options_.extract,
@@ -483,6 +658,11 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
         listing.close(totals, totals.failed() ? "cannot read " + name : "");
         mapped_any_ = true;
     }
+    end_scan(name, totals);
+}
+
+void MapRun::end_scan(const std::string& name, const ScanTotals& totals)
+{
     if (totals.failed()) {
         note("cannot read " + name + ": " + error_text(totals.error));
         return end(kBadRun);
@@ -491,6 +671,21 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
     // failed is reported once the run ends.
     if (totals.stopped) return end(kBadRun);
     end(totals.games > 0 ? 0 : 1);
+}
+
+// A member's images for --extract, found on a thread of its own: held with
+// their bytes, in order among its output and messages, for its turn.
+void MapRun::hold_images(const std::string& name, const InputFile& input)
+{
+    standard_output_.flush();
+    err_.flush();
+    held_->images.emplace_back();
+    HeldImages& images = held_->images.back();
+    images.name = name;
+    images.size = input.size();
+    ImageHolder holder(input, *held_, images);
+    images.totals = scan_for_images(input, engines_, holder);
+    held_->pieces.push_back({false, "", static_cast<int>(held_->images.size() - 1)});
 }
 
 // An image that cannot be read: its message, and in a summary or an array
@@ -511,7 +706,7 @@ void MapRun::cannot_map(const std::string& name, const std::string& named)
             next_in_array(*out);
             out->write("  " + summary_json(summary));
         } else {
-            out->write(summary_line(summary, columns_));
+            out->write(summary_row(summary));
         }
     } else {
         next_in_array(*out);
@@ -524,7 +719,7 @@ void MapRun::cannot_map(const std::string& name, const std::string& named)
 // nothing leaves no empty file behind; nullptr when it cannot be.
 OutputSink* MapRun::output()
 {
-    if (options_.output.empty()) return &standard_output_;
+    if (options_.output.empty() || held_) return &standard_output_;
     if (!file_ && !output_lost_) {
         // Opened once, and what it holds asked through that descriptor, the
         // one then emptied and written: never a file that its name has come
@@ -580,6 +775,9 @@ void MapRun::next_in_array(OutputSink& out)
 // ASCII, which the escape leaves as it is.
 void MapRun::note(const std::string& message)
 {
+    // Held, the output before the message goes first, so that the two keep
+    // their order.
+    if (held_) standard_output_.flush();
     progress_.erase();
     err_.write(invocation_ + ": " + line_text(message) + "\n");
     err_.flush();

@@ -17,14 +17,25 @@ void set_engine(engine_def& engine, const char* name, std::int32_t id_start,
     engine.data_start = data_start;
 }
 
-// Whether the four bytes at the handle's position, taken as a string, each byte as its low
-// eight bits (so the end of the file reads as 255), are the marker.
-bool marker_is(ReadHandle& handle, const char* marker)
+// The markers as numbers, their first byte lowest: the programs then hold
+// no string "NORT" among their data, beside whatever tables follow it, that
+// a scan of the programs themselves would read as a game's marker.
+constexpr std::uint32_t marker_word(const char (&marker)[5])
 {
-    char text[5];
-    for (int k = 0; k < kMarkerSize; ++k) text[k] = static_cast<char>(handle.read_byte() & 0xFF);
-    text[4] = '\0';
-    return std::strcmp(text, marker) == 0;
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(marker[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(marker[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(marker[2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(marker[3])) << 24;
+}
+constexpr std::uint32_t kNortWord = marker_word("NORT"), kSaveWord = marker_word("SAVE");
+
+// Whether the four bytes at the handle's position, each byte as its low
+// eight bits (so the end of the file reads as 255), are the marker.
+bool marker_is(ReadHandle& handle, std::uint32_t marker)
+{
+    std::uint32_t word = 0;
+    for (int k = 0; k < kMarkerSize; ++k) word |= static_cast<std::uint32_t>(handle.read_byte() & 0xFF) << (8 * k);
+    return word == marker;
 }
 
 }  // namespace
@@ -49,10 +60,10 @@ int find_version(ReadHandle& handle, const EngineTable& table, GameImage& image)
     // whose marker offset holds "NORT" wins.
     for (int i = 0; i < table.no_engines; ++i) {
         if (!handle.seek(table.engines[i].id_start)) return -1;
-        if (marker_is(handle, "NORT")) return recognise(i);
+        if (marker_is(handle, kNortWord)) return recognise(i);
     }
     const engine_def& last = table.engines[kRefusedEngine];
     if (!handle.seek(last.id_start)) return -1;
-    if (marker_is(handle, "SAVE")) return recognise(kRefusedEngine);
+    if (marker_is(handle, kSaveWord)) return recognise(kRefusedEngine);
     return -1;
 }

@@ -74,6 +74,9 @@ File create_temporary();
 // system does not tell.
 std::int64_t temporary_free_space();
 
+// The value of an environment variable, empty where it is not set.
+std::string environment_value(const char* name);
+
 // Creates the folder named and every folder above it that is missing; true
 // when it is a folder, made now or there already.
 bool make_folders(const std::string& path);

@@ -228,6 +228,12 @@ std::string temporary_folder()
 
 }  // namespace
 
+std::string environment_value(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 std::int64_t temporary_free_space()
 {
     struct statvfs status;

@@ -294,6 +294,18 @@ std::wstring temporary_name(const std::wstring& folder, const wchar_t* stem)
 
 }  // namespace
 
+std::string environment_value(const char* name)
+{
+    const std::wstring wide = widen(name);
+    const DWORD length = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (length == 0) return "";
+    std::wstring value(length, L'\0');
+    const DWORD got = ::GetEnvironmentVariableW(wide.c_str(), &value[0], length);
+    if (got == 0 || got >= length) return "";
+    value.resize(got);
+    return narrow(value.c_str());
+}
+
 std::int64_t temporary_free_space()
 {
     wchar_t folder[MAX_PATH + 1];
