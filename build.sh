@@ -90,6 +90,11 @@ need() {
 command -v cmake >/dev/null || need "the build" cmake
 command -v make >/dev/null || need "the build" make
 command -v g++ >/dev/null || need "the build" g++
+# gamemap inflates the members of zip and gzip files with zlib.
+case "$what" in
+  web) ;;
+  *) [ -e /usr/include/zlib.h ] || need "the build" zlib1g-dev ;;
+esac
 case "$what" in
   # The screenshot is drawn by a page test, built with the tests.
   test|sanitize|screenshot)
@@ -137,6 +142,7 @@ case "$what" in
     command -v zip >/dev/null || need "the Windows programs" zip
     command -v mandoc >/dev/null || need "the Windows programs" mandoc
     command -v cmark-gfm >/dev/null || need "the Windows programs" cmark-gfm
+    [ -e /usr/x86_64-w64-mingw32/lib/libz.a ] || need "the Windows programs" libz-mingw-w64-dev
     ;;
 esac
 # The page and its browser tests: Emscripten, node and npm, and a browser

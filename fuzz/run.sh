@@ -6,17 +6,19 @@
 #   fuzz/run.sh long SECONDS [JOBS] a long run of the targets in fork mode,
 #                                   JOBS workers in all (default: every core),
 #                                   a third of them for the conversion, a sixth
-#                                   each for the text reader and gamebuild's
-#                                   writer, and the rest for gamemap, whose
+#                                   each for the text reader, gamebuild's
+#                                   writer and the archive reader, and the
+#                                   rest for gamemap, whose
 #                                   inputs cost a fifth as much; then merge
 #                                   what they found into
 #                                   fuzz/found/
 #   fuzz/run.sh coverage            line and branch coverage of src/ reached by
 #                                   the kept inputs alone (llvm-cov report)
 # The targets are fuzz_conversion (gameconv), fuzz_gamemap (gamemap),
-# fuzz_database_text (the reader of the database text) and fuzz_gamebuild
+# fuzz_database_text (the reader of the database text), fuzz_gamebuild
 # (gamebuild's image writer, on texts, which shares the text reader's
-# workers in a long run). The kept inputs are
+# workers in a long run) and fuzz_archive (the archive reader, on the
+# corpus packed by zip, tar and gzip, which shares them too). The kept inputs are
 # the recipe-made seeds in fuzz/corpus/ (for the text reader, the database
 # texts gameconv makes of them, as written and with CR LF line ends) and,
 # for each target, what earlier long runs found and merged, in
@@ -25,7 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-replay}
-targets=(conversion gamemap database_text gamebuild)
+targets=(conversion gamemap database_text gamebuild archive)
 
 missing=()
 command -v clang++ >/dev/null || missing+=(clang)
@@ -52,7 +54,8 @@ build() {  # build DIR CMAKE-OPTIONS...
   CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMECONV_FUZZ=ON \
     -DGAMECONV_TESTS=OFF -DGAMECONV_READ_BLOCK=4096 -DGAMECONV_SCAN_BLOCK=256 -DGAMECONV_SCAN_THREADS=3 \
     -DGAMECONV_SCAN_TURNS=2 -DGAMECONV_SCAN_CLASSED=3 "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild
+  cmake --build "$dir" -j "$jobs" --target fuzz_conversion fuzz_gamemap fuzz_database_text fuzz_gamebuild fuzz_archive
+  archive_seeds "$dir"
   # The coverage build links no program but the targets: without the
   # sanitizers' runtime nothing else defines the fuzzer's hooks.
   [ "$dir" = build-coverage ] && return 0
@@ -79,10 +82,35 @@ build() {  # build DIR CMAKE-OPTIONS...
   done
 }
 seeds_dir=build-fuzz
+# The archive reader's seeds: a few of the corpus's images in a zip (stored
+# and deflated), a zip written to a stream (data descriptors), a tar, a
+# gzip file of two members, a .tar.gz and a zip inside a zip.
+archive_seeds() {
+  local out=$1/archive-seeds work=$1/archive-work
+  rm -rf "$out" "$work"
+  mkdir -p "$out" "$work"
+  local images
+  images=$(ls fuzz/corpus/*.gam | head -n 3)
+  # shellcheck disable=SC2086
+  cp $images "$work"/
+  (
+    cd "$work"
+    zip -q -X ../archive-seeds/deflated.zip ./*.gam
+    zip -q -X -0 ../archive-seeds/stored.zip ./*.gam
+    cat ./*.gam | zip -q -X - - >../archive-seeds/stream.zip
+    tar --format=ustar -cf ../archive-seeds/ustar.tar ./*.gam
+    tar --format=pax -cf ../archive-seeds/pax.tar ./*.gam
+    gzip -nc ./*.gam >../archive-seeds/members.gz
+    tar --format=gnu -czf ../archive-seeds/site.tar.gz ./*.gam
+    zip -q -X ../archive-seeds/outer.zip ../archive-seeds/deflated.zip ../archive-seeds/members.gz
+  )
+  rm -rf "$work"
+}
 kept() {  # the kept inputs of a target, one folder a line
   # gamemap maps texts too, so it starts from both kinds of seed.
   case "$1" in
     database_text|gamebuild) echo "$seeds_dir/text-seeds" ;;
+    archive) echo "$seeds_dir/archive-seeds" ;;
     gamemap) echo fuzz/corpus; echo "$seeds_dir/text-seeds" ;;
     *) echo fuzz/corpus ;;
   esac
@@ -96,6 +124,7 @@ dict_of() {
   case "$1" in
     conversion) echo gameconv ;;
     database_text|gamebuild) echo database_text ;;
+    archive) echo archive ;;
     *) echo gamemap ;;
   esac
 }
@@ -146,9 +175,9 @@ case "$mode" in
     text_workers=$(( workers / 6 > 0 ? workers / 6 : 1 ))
     for t in "${targets[@]}"; do
       forks=$conversion_workers
-      [ "$t" = database_text ] || [ "$t" = gamebuild ] && forks=$text_workers
-      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers - 2 * text_workers > 0 ?
-                                      workers - conversion_workers - 2 * text_workers : 1 ))
+      [ "$t" = database_text ] || [ "$t" = gamebuild ] || [ "$t" = archive ] && forks=$text_workers
+      [ "$t" = gamemap ] && forks=$(( workers - conversion_workers - 3 * text_workers > 0 ?
+                                      workers - conversion_workers - 3 * text_workers : 1 ))
       work="build-fuzz/long-$t"
       mkdir -p "$work"
       for dir in $(kept "$t"); do cp -n "$dir"/* "$work"/; done
@@ -191,13 +220,14 @@ case "$mode" in
     done
     llvm-profdata merge -sparse build-coverage/profiles/*.profraw -o build-coverage/fuzz.profdata
     objects=(build-coverage/fuzz/fuzz_conversion -object build-coverage/fuzz/fuzz_gamemap
-             -object build-coverage/fuzz/fuzz_database_text -object build-coverage/fuzz/fuzz_gamebuild)
-    for scope in src/image src/writer src/database src/builder src; do
+             -object build-coverage/fuzz/fuzz_database_text -object build-coverage/fuzz/fuzz_gamebuild
+             -object build-coverage/fuzz/fuzz_archive)
+    for scope in src/image src/writer src/database src/builder src/archive src; do
       echo "== $scope"
       llvm-cov report "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata "$scope"
     done
     llvm-cov show "${objects[@]}" -instr-profile=build-coverage/fuzz.profdata -show-branches=count \
-      -format=text src/image src/writer src/database src/builder >build-coverage/lines.txt
+      -format=text src/image src/writer src/database src/builder src/archive >build-coverage/lines.txt
     echo "line by line: build-coverage/lines.txt"
     ;;
   *) echo "usage: $0 replay|fuzz [SECONDS]|long SECONDS [JOBS]|coverage" >&2; exit 2 ;;

@@ -23,6 +23,7 @@
 #include <set>
 #include <thread>
 
+#include "archive_builder.h"
 #include "gamemap/gamemap.h"
 #include "gamemap/scan_extract.h"
 #include "image_builder.h"
@@ -199,6 +200,33 @@ TEST(Inputs, ATemporaryFileThatFillsTheDisk)
     EXPECT_EQ(run.out, "gameconv: cannot hold input file in a temporary file: No space left on device\n1\n2\n");
     EXPECT_EQ(run.err, "gamemap: cannot read /dev/stdin into a temporary file: No space left on device\n");
     EXPECT_FALSE(dir.exists("out.txt"));
+}
+
+// A member of an archive that the free space of the temporary folder cannot
+// hold is named and not read, status 2, and nothing is left: by its
+// header's size before a byte is inflated, or, where the header gives none,
+// once it passes the free space. The scan, which holds no member whole,
+// reads them all.
+TEST(Inputs, AnArchiveMemberLargerThanTheTemporaryFolder)
+{
+    ScratchDir dir;
+    ZipMember described{"described", random_bytes(300000, 5)};
+    described.descriptor = true;
+    dir.write("a.zip", make_zip({{"big", random_bytes(300000, 6)}, described, {"small.gam", worked_image()}}));
+    RunResult run;
+    if (!with_small_disk(dir, "small", "64k",
+                         "TMPDIR=small gamemap -s a.zip; echo $?; ls small; "
+                         "TMPDIR=small gamemap --scan a.zip >/dev/null; echo $?",
+                         run))
+        GTEST_SKIP() << "no mount namespace here for a small disk of the test's own";
+    EXPECT_EQ(run.err,
+              "gamemap: a.zip: big: it takes more than 65536 bytes inflated, more than the free space of the "
+              "temporary folder or 8589934592 bytes; not read\n"
+              "gamemap: a.zip: described: it takes more than 65536 bytes inflated, more than the free space of the "
+              "temporary folder or 8589934592 bytes; not read\n");
+    EXPECT_NE(run.out.find("a.zip: small.gam"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 whole"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n2\n1\n"), std::string::npos) << run.out;
 }
 
 // --- Names that change during a run ----------------------------------------

@@ -126,9 +126,42 @@ std::string json_text(std::string_view bytes)
     return as_utf8(bytes, json_plain);
 }
 
+namespace {
+
+// A member's name shown in its two parts, each escaped on its own.
+template <typename Escape>
+std::string in_parts(std::string_view bytes, Escape escape)
+{
+    const std::size_t separator = bytes.find(kMemberSeparator);
+    if (separator == std::string_view::npos) return escape(bytes);
+    return escape(bytes.substr(0, separator)) + ": " + escape(bytes.substr(separator + 1));
+}
+
+}  // namespace
+
+std::string member_name(const std::string& archive, const std::string& member)
+{
+    return archive + kMemberSeparator + member;
+}
+
+std::string message_name(const std::string& name)
+{
+    const std::size_t separator = name.find(kMemberSeparator);
+    if (separator == std::string::npos) return name;
+    return name.substr(0, separator) + ": " + name.substr(separator + 1);
+}
+
+std::string json_file(std::string_view name, const char* between)
+{
+    const std::size_t separator = name.find(kMemberSeparator);
+    if (separator == std::string_view::npos) return json_member("file", json_string(name));
+    return json_member("file", json_string(name.substr(0, separator))) + between +
+           json_member("member", json_string(name.substr(separator + 1)));
+}
+
 std::string line_text(std::string_view bytes)
 {
-    return as_utf8(bytes, line_plain);
+    return in_parts(bytes, [](std::string_view part) { return as_utf8(part, line_plain); });
 }
 
 std::string json_member(const char* key, const std::string& value)
@@ -148,7 +181,7 @@ std::size_t character_length(std::string_view bytes, std::size_t i)
 
 std::string dot_text(std::string_view bytes)
 {
-    return as_utf8(bytes, dot_plain);
+    return in_parts(bytes, [](std::string_view part) { return as_utf8(part, dot_plain); });
 }
 
 std::string dot_label(std::string_view bytes)

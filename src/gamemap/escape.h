@@ -19,6 +19,19 @@ std::string json_text(std::string_view bytes);
 // backslash that separates folders (Windows) is not doubled.
 std::string line_text(std::string_view bytes);
 
+// The name of a member of an archive: the archive's name as typed and the
+// member's path inside it, apart by a NUL (which no name typed can hold).
+// A line of text shows it as "ARCHIVE: MEMBER", a DOT label too, and JSON
+// as "file" and "member".
+constexpr char kMemberSeparator = '\0';
+std::string member_name(const std::string& archive, const std::string& member);
+
+// The name in a message: a member's as "ARCHIVE: MEMBER", unescaped.
+std::string message_name(const std::string& name);
+
+// "file": NAME, or for a member "file": ARCHIVE, "member": PATH.
+std::string json_file(std::string_view name, const char* between = ", ");
+
 // A member of a JSON object: the key as a string, then the value as given.
 std::string json_member(const char* key, const std::string& value);
 std::string json_member(const char* key, std::int64_t value);

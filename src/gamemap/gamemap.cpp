@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gamemap/archive_members.h"
 #include "gamemap/escape.h"
 #include "gamemap/file_probe.h"
 #include "gamemap/map_dot.h"
@@ -47,6 +48,10 @@ private:
     bool output_is_an_image();
     MapLayout layout(const RoomModel& rooms) const;
     void map_image(const std::string& name);
+    void map_input(const std::string& name, const InputFile& input);
+    void map_archive(const std::string& name, const InputFile& input, ArchiveKind kind);
+    void map_member(const std::string& name, ArchiveWalk& walk, const ArchiveEntry& entry);
+    void scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry);
     bool writes_into(const InputFile& input, const std::string& name);
     void scan_image(const std::string& name, const InputFile& input);
     void write_map(const std::string& name, const InputFile& input, ReadHandle& handle, const TableMap& map,
@@ -63,7 +68,9 @@ private:
     OutputSink& standard_output_;
     OutputSink& err_;
     const std::string invocation_;
-    const bool many_;
+    // Several files, or the members of an archive: each has its heading or
+    // its place in an array.
+    bool many_;
     EngineTable engines_;
     ProgressLine progress_;
     SummaryColumns columns_;
@@ -194,6 +201,15 @@ void MapRun::map_image(const std::string& name)
     }
     if (!input.regular()) return cannot_map(name, name + ": not a regular file");
     if (writes_into(input, name)) return;
+    if (options_.at == 0)
+        if (const ArchiveKind kind = input_archive_kind(input); kind != ArchiveKind::none)
+            return map_archive(name, input, kind);
+    map_input(name, input);
+}
+
+// A file or a member, open and regular.
+void MapRun::map_input(const std::string& name, const InputFile& input)
+{
     ReadHandle handle;
     handle.open(input);
     if (options_.scans()) return scan_image(name, input);
@@ -217,6 +233,77 @@ void MapRun::map_image(const std::string& name)
         return end(kBadRun);
     }
     end(map.whole() ? 0 : 1);
+}
+
+// Each member of an archive as a file of a collection, in the order they
+// lie; folders, links and devices counted, every refusal and fault named
+// and the rest read on.
+void MapRun::map_archive(const std::string& name, const InputFile& input, ArchiveKind kind)
+{
+    // Before anything is written: the members have headings, or places in
+    // an array, as several files have.
+    if (!mapped_any_ && !array_open_) many_ = true;
+    InputStream stream(input);
+    ArchiveWalk walk(stream, kind, name);
+    ArchiveEntry entry;
+    std::int64_t skipped = 0;
+    for (std::int64_t index = 0; !output_lost_ && !(extraction_ && extraction_->ended()) && walk.next(entry); ++index) {
+        const std::string member = member_name(name, entry.path);
+        switch (entry.type) {
+        case ArchiveEntry::Type::skipped: ++skipped; break;
+        case ArchiveEntry::Type::unread: cannot_map(member, message_name(member) + ": " + unread_words(entry)); break;
+        case ArchiveEntry::Type::fault: {
+            const std::string faulty = entry.path.empty() ? name : member;
+            cannot_map(faulty, message_name(faulty) + ": " + fault_words(entry));
+            break;
+        }
+        case ArchiveEntry::Type::member:
+            if (options_.scans()) {
+                MemberBytes bytes(walk, stream, input, kind, name, index);
+                scan_member(member, bytes, entry);
+            } else {
+                map_member(member, walk, entry);
+            }
+            break;
+        }
+        if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
+    }
+    if (stream.failed()) {
+        note("cannot read " + name + ": " + error_text(stream.error()));
+        end(kBadRun);
+    }
+    if (skipped > 0)
+        note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
+             " skipped");
+}
+
+// A member inflated into a file of no name, then mapped as a file; what
+// was read of one whose data did not end whole, then its fault.
+void MapRun::map_member(const std::string& name, ArchiveWalk& walk, const ArchiveEntry& entry)
+{
+    InputFile held;
+    const std::string refused = hold_member(walk, entry, held);
+    if (!refused.empty()) return cannot_map(name, message_name(name) + ": " + refused);
+    map_input(name, held);
+    const DataEnd data_end = walk.data_end();
+    if (data_end != DataEnd::whole) {
+        note(message_name(name) + ": " + data_end_words(data_end));
+        end(kBadRun);
+    }
+}
+
+// A member scanned as it is inflated, through the scan's own blocks; its
+// size from its header, else read first. What was read of one whose data
+// did not end whole is listed, then its fault.
+void MapRun::scan_member(const std::string& name, MemberBytes& bytes, const ArchiveEntry& entry)
+{
+    InputFile input;
+    input.stream(bytes, entry.size >= 0 ? entry.size : bytes.count());
+    scan_image(name, input);
+    if (bytes.ended() && bytes.data_end() != DataEnd::whole) {
+        note(message_name(name) + ": " + data_end_words(bytes.data_end()));
+        end(kBadRun);
+    }
 }
 
 // Whether the output goes into the image, as the descriptors show it: the
@@ -395,8 +482,9 @@ void MapRun::scan_image(const std::string& name, const InputFile& input)
 
 // An image that cannot be read: its message, and in a summary or an array
 // its place.
-void MapRun::cannot_map(const std::string& name, const std::string& message)
+void MapRun::cannot_map(const std::string& name, const std::string& named)
 {
+    const std::string message = message_name(named);
     note(message);
     end(kBadRun);
     const bool has_place =
@@ -414,7 +502,7 @@ void MapRun::cannot_map(const std::string& name, const std::string& message)
         }
     } else {
         next_in_array(*out);
-        out->write("{\n  " + json_member("file", json_string(name)) + ",\n  " +
+        out->write("{\n  " + json_file(name, ",\n  ") + ",\n  " +
                    json_member("error", json_string(message)) + "\n}\n");
     }
 }

@@ -118,7 +118,7 @@ void write_room_json(OutputSink& out, ReadHandle& handle, const RoomModel& rooms
         whole_text(handle, text, piece);
     };
     write_room_json(out, whole, rooms,
-                    json_member("file", json_string(file_name)) + ",\n  " +
+                    json_file(file_name, ",\n  ") + ",\n  " +
                         (map.image_offset != 0 ? json_member("offset", map.image_offset) + ",\n  " : std::string()) +
                         json_member("engine", engine_json(map, engines)),
                     layout);

@@ -25,6 +25,21 @@ bool want_of_space(int error)
 
 std::string file_stem(const std::string& file_name)
 {
+    // A member of an archive: the stem of its own name, whatever it is. Its
+    // path is the archive's, never a path here: its last part alone, with
+    // neither kind of folder separator, nor a drive's or a stream's colon,
+    // nor a control character, so that its images go inside the folder.
+    const std::size_t member = file_name.find(kMemberSeparator);
+    if (member != std::string::npos) {
+        std::string name = file_name.substr(member + 1);
+        const std::size_t last = name.find_last_of("/\\");
+        if (last != std::string::npos) name.erase(0, last + 1);
+        for (char& c : name)
+            if (c == ':' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name.erase(dot);
+        return name;
+    }
     std::string stem = file_name.substr(os::name_start(file_name));
     const std::size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
@@ -50,14 +65,19 @@ void ImageExtraction::begin(const std::string& file_name, const InputFile& input
     file_name_ = file_name;
     input_ = &input;
     const std::string stem = file_stem(file_name);
+    // Each member of an archive is an input of its own: the temporary file
+    // it is held in says nothing (the system may give the next one the same
+    // identity).
+    const os::FileIdentity identity =
+        file_name.find(kMemberSeparator) == std::string::npos ? input.identity() : os::FileIdentity{};
     for (int k = 1;; ++k) {
         stem_ = k == 1 ? stem : stem + "~" + std::to_string(k);
         const auto taken = std::find_if(stems_.begin(), stems_.end(), [&](const auto& s) { return s.first == stem_; });
         if (taken == stems_.end()) {
-            stems_.push_back({stem_, input.identity()});
+            stems_.push_back({stem_, identity});
             return;
         }
-        if (os::same_file(taken->second, input.identity())) return;
+        if (os::same_file(taken->second, identity)) return;
     }
 }
 

@@ -30,7 +30,7 @@ ScanListing::ScanListing(OutputSink& out, const EngineTable& engines, bool json,
 void ScanListing::open(const std::string& file_name, std::int64_t size)
 {
     if (json_)
-        out_.write("{\n  " + json_member("file", json_string(file_name)) + ",\n  " + json_member("size", size) +
+        out_.write("{\n  " + json_file(file_name, ",\n  ") + ",\n  " + json_member("size", size) +
                    ",\n  " + json_string("images") + ": [");
 }
 

@@ -30,7 +30,8 @@ ImagesInside images_inside(const std::string& file_name, const InputFile& input,
     ImagesInside inside;
     FirstImages report(inside);
     inside.error = scan_for_images(input, engines, report).error;
-    inside.command = invocation + " --scan " + file_name;
+    // A member's images are listed by a scan of its archive.
+    inside.command = invocation + " --scan " + file_name.substr(0, file_name.find(kMemberSeparator));
     return inside;
 }
 

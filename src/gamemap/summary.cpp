@@ -126,13 +126,13 @@ std::string summary_json(const ImageSummary& summary)
     const bool read = summary.kind != ImageClass::unreadable;
     const auto or_null = [](const std::string& value) { return value.empty() ? std::string("null") : value; };
     if (summary.database_text)
-        return "{" + json_member("file", json_string(summary.file)) + ", " + json_member("size", summary.size) +
+        return "{" + json_file(summary.file) + ", " + json_member("size", summary.size) +
                ", " + json_member("kind", json_string(kDatabaseTextKind)) + ", " + json_member("engine", "null") +
                ", " + json_member("state", json_string(class_name(summary.kind))) + ", " +
                json_member("first not whole", or_null(summary.first_broken_json)) + ", " +
                json_member("conversion", "null") + ", " + json_member("fault", or_null(summary.fault_json)) + ", " +
                json_member("damage", or_null(summary.damage_json)) + ", " + json_member("error", "null") + "}";
-    return "{" + json_member("file", json_string(summary.file)) + ", " +
+    return "{" + json_file(summary.file) + ", " +
            (summary.offset != 0 ? json_member("offset", summary.offset) + ", " : std::string()) +
            json_member("size", read ? std::to_string(summary.size) : "null") + ", " +
            json_member("engine", or_null(summary.engine_json)) + ", " +

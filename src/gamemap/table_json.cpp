@@ -38,7 +38,7 @@ void write_table_json(OutputSink& out, const TableMap& map, const EngineTable& e
                       std::string_view file_name, const ImagesInside* inside)
 {
     const GameImage& image = map.image;
-    std::string text = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
+    std::string text = "{\n  " + json_file(file_name, ",\n  ") + ",\n  " +
                        json_member("size", map.file_size) + ",\n  ";
     if (map.image_offset != 0)
         text += json_member("offset", map.image_offset) + ",\n  " + json_member("file size", map.container_size) +

@@ -255,7 +255,7 @@ void write_text_map(OutputSink& out, const DatabaseText& text, std::string_view 
 
 void write_text_map_json(OutputSink& out, const DatabaseText& text, std::string_view file_name, std::int64_t size)
 {
-    std::string json = "{\n  " + json_member("file", json_string(file_name)) + ",\n  " +
+    std::string json = "{\n  " + json_file(file_name, ",\n  ") + ",\n  " +
                        json_member("size", size) + ",\n  " +
                        json_member("kind", json_string(kDatabaseTextKind)) + ",\n  " +
                        json_member("line ends", json_string(line_ends(text))) + ",\n  " +
@@ -397,7 +397,7 @@ void write_text_room_json(OutputSink& out, ReadHandle& handle, const DatabaseTex
         if (cr_held) piece("\r");
     };
     write_room_json(out, whole, rooms,
-                    json_member("file", json_string(file_name)) + ",\n  " +
+                    json_file(file_name, ",\n  ") + ",\n  " +
                         json_member("kind", json_string(kDatabaseTextKind)),
                     layout);
 }

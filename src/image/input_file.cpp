@@ -16,6 +16,20 @@ void InputFile::close()
 {
     if (file_ != os::kNoFile) os::close(file_);
     file_ = os::kNoFile;
+    bytes_ = nullptr;
+}
+
+void InputFile::stream(PositionedBytes& bytes, std::int64_t size)
+{
+    close();
+    bytes_ = &bytes;
+    info_ = os::FileInfo{};
+    info_.regular = true;
+    info_.size = size;
+    identity_ = os::FileIdentity{};
+    held_ = false;
+    failure_ = Failure::none;
+    error_ = 0;
 }
 
 bool InputFile::fail(Failure failure)
@@ -40,6 +54,20 @@ bool InputFile::open(const std::string& name)
     identity_ = info_.identity;
     if (info_.regular || os::can_position(file_)) return true;
     return hold_whole();
+}
+
+bool InputFile::hold(os::File temporary)
+{
+    close();
+    info_ = os::FileInfo{};
+    identity_ = os::FileIdentity{};
+    failure_ = Failure::none;
+    error_ = 0;
+    file_ = temporary;
+    held_ = true;
+    if (!os::describe(file_, info_)) return fail(Failure::holding);
+    identity_ = info_.identity;
+    return true;
 }
 
 // The stream's bytes into a temporary file, which stands for it from then

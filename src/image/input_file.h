@@ -14,6 +14,17 @@
 // cannot be read at a position, is read whole into a temporary file first
 // (as large as the free space lets it be; removed however the run ends),
 // and is then read as that file: `cat a.gam | gameconv /dev/stdin a.txt`.
+// Bytes read at a position that are no file of their own: a member of an
+// archive, inflated as it is read (and again from its start for a position
+// behind what it holds).
+class PositionedBytes {
+public:
+    virtual ~PositionedBytes() = default;
+    // As os::read_at: the count read, 0 at or beyond the end, -1 when the
+    // read failed (errno says why).
+    virtual std::int64_t read_at(unsigned char* buffer, std::size_t size, std::int64_t offset) = 0;
+};
+
 class InputFile {
 public:
     InputFile() = default;
@@ -24,7 +35,20 @@ public:
     // False when it could not be opened, or (a stream) not read whole into
     // the temporary file; error() says why, and opened() which it was.
     bool open(const std::string& name);
+    // Takes a temporary file, written already (a member of an archive
+    // inflated into it), as the input, as a stream read whole is taken.
+    bool hold(os::File temporary);
+    // Takes bytes read at a position, of the size given, as the input: the
+    // scan reads them as a file's, in order, on one thread.
+    void stream(PositionedBytes& bytes, std::int64_t size);
     void close();
+
+    // Reads at a position, from the file or from the bytes streamed.
+    std::int64_t read_at(unsigned char* buffer, std::size_t size, std::int64_t offset) const
+    {
+        return bytes_ ? bytes_->read_at(buffer, size, offset) : os::read_at(file_, buffer, size, offset);
+    }
+    bool streamed() const { return bytes_ != nullptr; }
 
     bool opened() const { return file_ != os::kNoFile || failure_ != Failure::opening; }
     // Opened, but the temporary file could not be made or written (the
@@ -47,6 +71,7 @@ private:
     bool fail(Failure failure);
 
     os::File file_ = os::kNoFile;
+    PositionedBytes* bytes_ = nullptr;
     os::FileInfo info_;
     os::FileIdentity identity_;
     bool held_ = false;

@@ -38,11 +38,13 @@ void ReadHandle::open(const InputFile& input)
 {
     close();
     start(input.file(), false, input.regular() ? input.size() : std::numeric_limits<std::int64_t>::max());
+    input_ = &input;
 }
 
 void ReadHandle::start(os::File file, bool owned, std::int64_t size)
 {
     file_ = file;
+    input_ = nullptr;
     owned_ = owned;
     size_ = size;
     origin_ = pos_ = block_start_ = block_end_ = 0;
@@ -55,6 +57,7 @@ void ReadHandle::close()
 {
     if (file_ != os::kNoFile && owned_) os::close(file_);
     file_ = os::kNoFile;
+    input_ = nullptr;
     owned_ = false;
 }
 
@@ -103,9 +106,10 @@ const unsigned char* ReadHandle::peek(std::size_t& count)
 // when the read fails.
 bool ReadHandle::fill()
 {
-    if (file_ == os::kNoFile || pos_ >= size_) return at_end();
+    if ((file_ == os::kNoFile && !input_) || pos_ >= size_) return at_end();
     const std::int64_t start = pos_ - pos_ % kBlockSize;
-    const std::int64_t got = os::read_at(file_, buffer_.get(), kBlockSize, start);
+    const std::int64_t got =
+        input_ ? input_->read_at(buffer_.get(), kBlockSize, start) : os::read_at(file_, buffer_.get(), kBlockSize, start);
     if (got < 0 && read_error_ == 0) read_error_ = errno;
     // The buffer holds what this read gave, however short, and nothing of
     // the block it held before: the block says so even when the read ends

@@ -94,6 +94,7 @@ private:
     void start(os::File file, bool owned, std::int64_t size);
 
     os::File file_ = os::kNoFile;
+    const InputFile* input_ = nullptr;  // read through, where the handle is on one
     bool owned_ = false;  // opened by the handle, which closes it
     std::unique_ptr<unsigned char[]> buffer_;
     const unsigned char* block_;    // buffer_, or the bytes of view()

@@ -160,7 +160,7 @@ struct Turn {
 class TurnReader {
 public:
     TurnReader(const InputFile& input, const EngineTable& engines)
-        : file_(input.file()), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
+        : input_(input), engines_(engines), bytes_(new unsigned char[kKept + kBlock])
     {
         handle_.open(input);
     }
@@ -185,8 +185,8 @@ private:
         const std::int64_t start = at - static_cast<std::int64_t>(kept);
         std::size_t held = 0;
         while (held < kept + kBlock) {
-            const std::int64_t got = os::read_at(file_, bytes_.get() + held, kept + kBlock - held,
-                                                 start + static_cast<std::int64_t>(held));
+            const std::int64_t got = input_.read_at(bytes_.get() + held, kept + kBlock - held,
+                                                    start + static_cast<std::int64_t>(held));
             if (got < 0) {
                 turn.error = errno;
                 return;
@@ -215,7 +215,7 @@ private:
         }
     }
 
-    os::File file_;
+    const InputFile& input_;
     const EngineTable& engines_;
     std::unique_ptr<unsigned char[]> bytes_;
     ReadHandle handle_;
@@ -367,9 +367,8 @@ ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, C
     ScanTotals totals;
     ReadHandle check;
     check.open(input);
-    const os::File file = input.file();
     totals.size = input.size();
-    os::expect_reading_in_order(file);
+    if (!input.streamed()) os::expect_reading_in_order(input.file());
 
     // Each round the threads read the round's turns, each the next not yet
     // taken, into one of two sets of turns, while thread 0 first takes, in
@@ -387,7 +386,10 @@ ScanTotals scan_for_images(const InputFile& input, const EngineTable& engines, C
     // No more threads than the file has turns for, kTurnsPerThread each: a
     // small file is read on the calling thread alone.
     const std::int64_t per_thread = kTurnsPerThread * kTurn;
-    const std::int64_t needed = std::max<std::int64_t>(1, (totals.size + per_thread - 1) / per_thread);
+    // Bytes streamed (a member inflated as it is read) are read in order, on
+    // the calling thread alone.
+    const std::int64_t needed =
+        input.streamed() ? 1 : std::max<std::int64_t>(1, (totals.size + per_thread - 1) / per_thread);
     os::run_in_rounds(static_cast<int>(std::min<std::int64_t>(kThreads, needed)), [&](int member, int members) {
         const std::int64_t r = round[static_cast<std::size_t>(member)]++;
         const int per_round = members * kTurnsPerThread;

@@ -66,6 +66,9 @@ std::int64_t read_on(File file, unsigned char* buffer, std::size_t size);
 // at once) in TMPDIR, else /tmp, on POSIX; in the folder of temporary files,
 // deleted when closed, on Windows.
 File create_temporary();
+// The bytes free where create_temporary makes its files; -1 where the
+// system does not tell.
+std::int64_t temporary_free_space();
 
 // Creates the folder named and every folder above it that is missing; true
 // when it is a folder, made now or there already.

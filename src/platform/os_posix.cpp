@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace os {
@@ -131,10 +132,26 @@ bool names_nameless_files()
 
 }  // namespace
 
-File create_temporary()
+namespace {
+
+std::string temporary_folder()
 {
     const char* folder = std::getenv("TMPDIR");
-    const std::string in = folder && *folder ? folder : "/tmp";
+    return folder && *folder ? folder : "/tmp";
+}
+
+}  // namespace
+
+std::int64_t temporary_free_space()
+{
+    struct statvfs status;
+    if (::statvfs(temporary_folder().c_str(), &status) != 0) return -1;
+    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+}
+
+File create_temporary()
+{
+    const std::string in = temporary_folder();
     File file = nameless_file(in, O_RDWR | O_EXCL, 0600);
     if (file != kNoFile) return file;
     std::string name;

@@ -281,6 +281,15 @@ std::wstring temporary_name(const std::wstring& folder, const wchar_t* stem)
 
 }  // namespace
 
+std::int64_t temporary_free_space()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    ULARGE_INTEGER free;
+    if (length == 0 || length > MAX_PATH || !::GetDiskFreeSpaceExW(folder, &free, nullptr, nullptr)) return -1;
+    return static_cast<std::int64_t>(free.QuadPart);
+}
+
 File create_temporary()
 {
     wchar_t folder[MAX_PATH + 1];

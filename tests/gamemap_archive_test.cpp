@@ -1,0 +1,335 @@
+// gamemap on archives, black-box: each member of a zip, a tar, a gzip file,
+// a .tar.gz and an archive inside an archive is a file of a collection to
+// every form; every refusal and fault is named and the rest read on; a
+// member of 4 GiB of zeros is scanned in little memory and leaves nothing.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "archive_builder.h"
+#include "image_builder.h"
+#include "program_runner.h"
+#include "sample_games.h"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::RunResult;
+using testing_support::run_gamemap;
+using testing_support::ScratchDir;
+
+std::string lighthouse()
+{
+    static const std::string bytes = [] {
+        ScratchDir dir;
+        std::filesystem::copy_file(GAMECONV_SOURCE_DIR "/examples/lighthouse.gam", dir.file("l.gam"));
+        return dir.read("l.gam");
+    }();
+    return bytes;
+}
+
+// A game of the engine that the scan finds as a game (engine 2's actions
+// packed).
+std::string engine_game(int engine)
+{
+    image::Game game = samples::worked_example();
+    game.engine = engine;
+    for (int k = 1; k < 8; ++k) game.actions.push_back({150 + k, 4, 0, 0, 0, 0, 300 + k, 0});
+    game.rooms[1].text = "A path leads NORTH";
+    if (engine == 2) {
+        game.actions.clear();
+        game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}, {9, 0x21, {10, 15}}};
+    }
+    return image::build_image(game);
+}
+
+// Bytes that hold no marker.
+std::string filler(std::size_t size, unsigned seed)
+{
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (seed >> 16) % 20);
+    }
+    return out;
+}
+
+// A disk with the image planted at offset.
+std::string disk(const std::string& image, std::size_t offset, unsigned seed)
+{
+    return filler(offset, seed) + image + filler(3000, seed + 1);
+}
+
+struct Planted {
+    std::string member;  // its path in the archive, as gamemap names it
+    std::int64_t offset;
+    std::string image;
+};
+
+struct KindRow {
+    const char* kind;
+    std::string file;
+    std::function<std::string()> bytes;
+    std::size_t members;
+    std::vector<Planted> planted;
+};
+
+const std::vector<KindRow>& kind_rows()
+{
+    static const std::vector<KindRow> rows = {
+        {"zip, deflated", "games.zip",
+         [] { return make_zip({{"a.gam", lighthouse()}, {"disks/side 1.dsk", disk(engine_game(1), 4000, 1)}}); }, 2,
+         {{"a.gam", 0, lighthouse()}, {"disks/side 1.dsk", 4000, engine_game(1)}}},
+        {"zip, stored", "stored.zip", [] { return make_zip({{"b.dsk", disk(lighthouse(), 777, 2), 0}}); }, 1,
+         {{"b.dsk", 777, lighthouse()}}},
+        {"zip written to a stream (data descriptors)", "stream.zip",
+         [] {
+             ZipMember m{"-", disk(engine_game(2), 100, 3)};
+             m.descriptor = true;
+             return make_zip({m});
+         },
+         1, {{"-", 100, engine_game(2)}}},
+        {"zip64", "z64.zip",
+         [] {
+             ZipMember m{"big.dsk", disk(engine_game(3), 9000, 4)};
+             m.zip64 = true;
+             return make_zip({m});
+         },
+         1, {{"big.dsk", 9000, engine_game(3)}}},
+        {"tar (ustar, pax name)", "site.tar",
+         [] {
+             TarMember pax{std::string(120, 'p') + ".gam", lighthouse()};
+             pax.pax = true;
+             return make_tar({{"dir/", "", '5'}, {"x.dsk", disk(engine_game(0), 512, 5)}, pax});
+         },
+         3, {{"x.dsk", 512, engine_game(0)}, {std::string(120, 'p') + ".gam", 0, lighthouse()}}},
+        {"gzip, two members", "disk.dsk.gz",
+         [] {
+             const std::string whole = disk(lighthouse(), 2000, 6);
+             return make_gzip({whole.substr(0, 3000), whole.substr(3000)});
+         },
+         1, {{"disk.dsk", 2000, lighthouse()}}},
+        {"gzip larger than the bytes the scan holds of it: inflated again from its start", "big.dsk.gz",
+         [] { return make_gzip({disk(lighthouse(), 5 << 20, 11)}); }, 1, {{"big.dsk", 5 << 20, lighthouse()}}},
+        {".tar.gz", "site.tar.gz",
+         [] { return make_gzip({make_tar({{"a/one.dsk", disk(lighthouse(), 10, 7)}, {"two.gam", engine_game(1)}})}); },
+         2, {{"a/one.dsk", 10, lighthouse()}, {"two.gam", 0, engine_game(1)}}},
+        {"zip inside a zip, gzip inside a zip", "outer.zip",
+         [] {
+             return make_zip({{"inner.zip", make_zip({{"disks/a.dsk", disk(lighthouse(), 300, 8)}})},
+                              {"c.dsk.gz", make_gzip({disk(engine_game(1), 50, 9)})}});
+         },
+         2, {{"inner.zip/disks/a.dsk", 300, lighthouse()}, {"c.dsk.gz", 50, engine_game(1)}}},
+    };
+    return rows;
+}
+
+TEST(GamemapArchives, EveryKindScannedAndExtractedByteForByte)
+{
+    for (const KindRow& row : kind_rows()) {
+        SCOPED_TRACE(row.kind);
+        ScratchDir dir;
+        dir.write(row.file, row.bytes());
+        const RunResult scan = run_gamemap({"gamemap", "--scan", "-j", row.file}, dir);
+        ASSERT_EQ(scan.status, 0) << scan.err << scan.out;
+        const json listing = json::parse(scan.out);
+        std::size_t members = 0, found = 0;
+        for (const json& member : listing) {
+            ++members;
+            EXPECT_EQ(member["file"], row.file);
+            for (const json& image : member["images"])
+                for (const Planted& planted : row.planted)
+                    if (member["member"] == planted.member && image["offset"] == planted.offset &&
+                        image["extent"] == static_cast<std::int64_t>(planted.image.size()))
+                        ++found;
+        }
+        EXPECT_EQ(members, row.members - (row.file == "site.tar" ? 1 : 0));
+        EXPECT_EQ(found, row.planted.size()) << scan.out;
+        const RunResult extract = run_gamemap({"gamemap", "--extract", "out", row.file}, dir);
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        for (const Planted& planted : row.planted) {
+            std::string stem = planted.member.substr(planted.member.find_last_of('/') + 1);
+            if (stem.rfind('.') != std::string::npos && stem.rfind('.') > 0) stem.erase(stem.rfind('.'));
+            const std::string name = "out/" + stem + "@" + std::to_string(planted.offset) + ".gam";
+            ASSERT_TRUE(dir.exists(name)) << name << "\n" << extract.out;
+            EXPECT_EQ(dir.read(name), planted.image) << name;
+        }
+    }
+}
+
+TEST(GamemapArchives, EachFormNamesArchiveAndMember)
+{
+    ScratchDir dir;
+    dir.write("games.zip", make_zip({{"disks/side 1.dsk", lighthouse()}, {"notes.txt", "no game here\n"}}));
+    std::filesystem::create_directory(dir.file("disks"));
+    dir.write("disks/side 1.dsk", lighthouse());
+    dir.write("notes.txt", "no game here\n");
+    // The table map of a member is the map of the file it holds, under a
+    // heading that names both.
+    const RunResult single = run_gamemap({"gamemap", "disks/side 1.dsk", "notes.txt"}, dir);
+    std::string expected = single.out;
+    for (const std::string name : {"disks/side 1.dsk", "notes.txt"})
+        for (std::size_t at = expected.find(name); at != std::string::npos; at = expected.find(name, at + name.size() + 11))
+            expected.insert(at, "games.zip: ");
+    const RunResult map = run_gamemap({"gamemap", "games.zip"}, dir);
+    EXPECT_EQ(map.out, expected);
+    EXPECT_EQ(map.status, single.status);
+    EXPECT_NE(map.out.find("==> games.zip: disks/side 1.dsk <==\n"), std::string::npos);
+
+    // Every JSON document has the file and the member.
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"-j"}, {"-r", "-j"}, {"-s", "-j"}, {"--scan", "-j"}}) {
+        std::vector<std::string> argv = {"gamemap"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        argv.push_back("games.zip");
+        const RunResult run = run_gamemap(argv, dir);
+        const json documents = json::parse(run.out);
+        ASSERT_EQ(documents.size(), 2u) << form[0];
+        EXPECT_EQ(documents[0]["file"], "games.zip") << form[0];
+        EXPECT_EQ(documents[0]["member"], "disks/side 1.dsk") << form[0];
+        EXPECT_EQ(documents[1]["member"], "notes.txt") << form[0];
+    }
+    // The summary: a row for each member.
+    const RunResult summary = run_gamemap({"gamemap", "-s", "games.zip"}, dir);
+    EXPECT_NE(summary.out.find("games.zip: disks/side 1.dsk"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("games.zip: notes.txt"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("2 images: 1 whole"), std::string::npos) << summary.out;
+}
+
+struct RefusalRow {
+    const char* shows;
+    std::function<std::string()> bytes;
+    std::string err;  // what standard error says, the invocation "gamemap"; {size}: the archive's
+    int status;
+    std::vector<std::string> written;  // by --extract, inside out/
+};
+
+const std::vector<RefusalRow>& refusal_rows()
+{
+    static const std::vector<RefusalRow> rows = {
+        {"a CRC that does not match: what was read listed, then named",
+         [] {
+             ZipMember m{"bad.dsk", disk(lighthouse(), 64, 1)};
+             m.wrong_crc = true;
+             return make_zip({m, {"good.gam", lighthouse()}});
+         },
+         "gamemap: a.zip: bad.dsk: its CRC does not match\n", 2, {"bad@64.gam", "good@0.gam"}},
+        {"an archive cut short: the members before the cut read, the cut named",
+         [] {
+             const std::string whole = make_zip({{"first.gam", lighthouse()}, {"second", filler(50000, 3), 0}});
+             return whole.substr(0, whole.size() - 30000);
+         },
+         "gamemap: a.zip: second: it is cut short\ngamemap: a.zip: it is cut short at byte {size}\n", 2,
+         {"first@0.gam"}},
+        {"an encrypted member, named and skipped",
+         [] {
+             ZipMember m{"secret.gam", lighthouse(), 0};
+             m.encrypted = true;
+             return make_zip({m, {"open.gam", lighthouse()}});
+         },
+         "gamemap: a.zip: secret.gam: it is encrypted; not read\n", 2, {"open@0.gam"}},
+        {"methods not read, named and skipped",
+         [] { return make_zip({{"b.gam", "x", 12}, {"l.gam", "x", 14}, {"z.gam", "x", 93}, {"x.gam", "x", 95},
+                               {"open.gam", lighthouse()}}); },
+         "gamemap: a.zip: b.gam: it is compressed by bzip2, which gamemap does not read; not read\n"
+         "gamemap: a.zip: l.gam: it is compressed by LZMA, which gamemap does not read; not read\n"
+         "gamemap: a.zip: z.gam: it is compressed by zstd, which gamemap does not read; not read\n"
+         "gamemap: a.zip: x.gam: it is compressed by xz, which gamemap does not read; not read\n",
+         2, {"open@0.gam"}},
+        {"names that climb or are absolute: listed as stored, written inside the folder",
+         [] {
+             return make_zip({{"../../up.gam", lighthouse()}, {"/abs/root.gam", lighthouse()},
+                              {"C:\\win\\drive.gam", lighthouse()}, {"../", ""}});
+         },
+         "gamemap: a.zip: 1 folder, link or device skipped\n", 0, {"up@0.gam", "root@0.gam", "drive@0.gam"}},
+        {"members of one stem in different folders kept apart",
+         [] { return make_zip({{"a/disk.dsk", lighthouse()}, {"b/disk.dsk", lighthouse()}, {"c/disk.img", lighthouse()}}); },
+         "", 0, {"disk@0.gam", "disk~2@0.gam", "disk~3@0.gam"}},
+    };
+    return rows;
+}
+
+TEST(GamemapArchives, RefusalsNamedTheRestReadOn)
+{
+    for (const RefusalRow& row : refusal_rows()) {
+        SCOPED_TRACE(row.shows);
+        ScratchDir dir;
+        const std::string bytes = row.bytes();
+        dir.write("a.zip", bytes);
+        std::string err = row.err;
+        if (const std::size_t at = err.find("{size}"); at != std::string::npos)
+            err.replace(at, 6, std::to_string(bytes.size()));
+        const RunResult scan = run_gamemap({"gamemap", "--scan", "a.zip"}, dir);
+        EXPECT_EQ(scan.err, err);
+        EXPECT_EQ(scan.status, row.status);
+        const RunResult extract = run_gamemap({"gamemap", "--extract", "out", "a.zip"}, dir);
+        EXPECT_EQ(extract.err, err);
+        std::vector<std::string> written;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (file.is_regular_file() && file.path().filename() != "a.zip")
+                written.push_back(std::filesystem::relative(file.path(), dir.path()).string());
+        std::vector<std::string> expected;
+        for (const std::string& name : row.written) expected.push_back("out/" + name);
+        std::sort(written.begin(), written.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(written, expected);
+    }
+}
+
+// 4 GiB of zeros deflated, a gzip file of a few MiB.
+std::string zeros_gzip()
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const std::string zeros(1 << 20, '\0');
+    std::string deflated;
+    std::string out(1 << 16, '\0');
+    for (int k = 0; k < 4096; ++k) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = k == 4095 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, flush);
+            deflated.append(out.data(), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    std::string gzip("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10);
+    gzip += deflated;
+    std::uint32_t zero_crc = 0;
+    for (int k = 0; k < 4096; ++k)
+        zero_crc = static_cast<std::uint32_t>(
+            crc32_combine(zero_crc, crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size()), zeros.size()));
+    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>((zero_crc >> shift) & 0xFF);
+    gzip += std::string(4, '\0');  // the size modulo 2^32
+    return gzip;
+}
+
+TEST(GamemapArchives, FourGibOfZerosInLittleMemoryLeavingNothing)
+{
+    if (testing_support::under_wine()) GTEST_SKIP() << "4 GiB under Wine takes minutes";
+    ScratchDir dir;
+    dir.write("zeros.gz", zeros_gzip());
+    std::filesystem::create_directory(dir.file("tmp"));
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+    const RunResult scan = run_gamemap({"gamemap", "--scan", "zeros.gz"}, dir);
+    if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(scan.out, "==> zeros.gz: zeros <==\n0 game images, 0 markers without a game\n");
+    EXPECT_EQ(scan.err, "");
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_LE(scan.peak_kb, 64 * 1024);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
+}  // namespace
