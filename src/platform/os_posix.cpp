@@ -226,10 +226,11 @@ bool name_new_file(NewFile& file, const std::string& name)
     } else {
         if (!close(file.file)) error = errno;
         if (error == 0 && ::link(file.temporary.c_str(), name.c_str()) != 0) error = errno;
-        // A file system without hard links: renamed, where nothing has the
-        // name (nearly the same promise).
+        // A file system without hard links, or one whose files may have
+        // one link alone (EMLINK, as the page's memory file system says):
+        // renamed, where nothing has the name (nearly the same promise).
         struct stat status;
-        if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS) && ::lstat(name.c_str(), &status) != 0 &&
+        if ((error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) && ::lstat(name.c_str(), &status) != 0 &&
             errno == ENOENT)
             error = ::rename(file.temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
         ::unlink(file.temporary.c_str());

@@ -1,0 +1,75 @@
+// Raw deflate inflated a piece at a time, for the module's archive reader
+// (module_inflate.js): the calls of its inflater, on a streaming inflater
+// whose push(chunk) hands the output of what it could inflate to its
+// ondata at once (fflate's Inflate).
+//
+// The streaming inflater keeps what it cannot yet inflate and never says
+// how much it took, so each piece of input is taken whole while the stream
+// goes on; once it ends, the bytes it holds past the stream's last bit are
+// the ones left untaken, all of them in the last piece pushed (what it
+// held before that piece could not be inflated alone, so the end lies
+// past it). Its output is handed on as room is given, and input is taken
+// only once what it made is all handed on: a piece of 16 KiB inflates to
+// 16.5 MiB at most.
+
+const kPiece = 16 * 1024;
+
+export const State = { going: 0, ended: 1, damaged: 2 };
+
+export class PieceInflater {
+  constructor(Inflate) {
+    this.Inflate = Inflate;
+    this.restart();
+  }
+
+  restart() {
+    this.out = [];       // output not yet handed on
+    this.first = 0;      // of it, what out[0] has handed on
+    this.state = State.going;
+    this.stream = new this.Inflate((bytes) => {
+      if (bytes.length > 0) this.out.push(bytes);
+    });
+  }
+
+  // The stream's end: the final block read whole.
+  ended() {
+    const s = this.stream.s;
+    return Boolean(s && s.f && !s.l);
+  }
+
+  // input: the bytes offered; output: the room. {used, made, state}.
+  inflate(input, output) {
+    let used = 0;
+    if (this.out.length === 0 && this.state === State.going && input.length > 0) {
+      const piece = input.subarray(0, kPiece);
+      try {
+        this.stream.push(piece, false);
+        used = piece.length;
+        if (this.ended()) {
+          this.state = State.ended;
+          const held = this.stream.p.length - (this.stream.s.p & 7 ? 1 : 0);
+          used -= Math.min(held, used);
+        }
+      } catch (error) {
+        // Deflate data that cannot be inflated; what it made of the
+        // pieces before is handed on first.
+        this.state = State.damaged;
+        used = piece.length;
+      }
+    }
+    let made = 0;
+    while (this.out.length > 0 && made < output.length) {
+      const bytes = this.out[0];
+      const count = Math.min(bytes.length - this.first, output.length - made);
+      output.set(bytes.subarray(this.first, this.first + count), made);
+      made += count;
+      this.first += count;
+      if (this.first === bytes.length) {
+        this.out.shift();
+        this.first = 0;
+      }
+    }
+    const state = this.out.length > 0 ? State.going : this.state;
+    return { used, made, state };
+  }
+}

@@ -1,0 +1,114 @@
+// Archives chosen: a zip, a .tar.gz and a .gz, each holding game images
+// made from our recipes. The page shows each member as gamemap's summary
+// of the archive gives it, the images inside as its scan finds them, and
+// converts, maps and saves each image as the programs do the file that
+// `gamemap --extract` writes of it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { choose, download, text, waitForRun, root } from './browser.js';
+import { convertNative, makeImage, runNative } from './programs.js';
+import { openPageAndFolder } from './page_session.js';
+import { noise } from './container.js';
+
+const own = (name) => join(root, 'web/tests/images', `${name}.recipe`);
+
+let page, work, close;
+before(async () => {
+  ({ page, work, close } = await openPageAndFolder());
+  const dir = join(work.dir, 'members');
+  mkdirSync(join(dir, 'disks'), { recursive: true });
+  makeImage(join(root, 'examples/lighthouse.recipe'), dir, 'lighthouse.gam');
+  makeImage(own('harbour'), dir, 'harbour.gam');
+  const chapel = readFileSync(makeImage(own('chapel'), work.dir));
+  // A disk with a game 5000 bytes in, among letters that start none.
+  writeFileSync(join(dir, 'disks/side 1.dsk'), Buffer.concat([noise(5000, 7), chapel, noise(3000, 8)]));
+  writeFileSync(join(dir, 'readme.txt'), 'Three games of our own.\n');
+  const zip = (...args) => execFileSync('zip', ['-q', '-X', ...args], { cwd: dir });
+  // One member stored, the others deflated.
+  zip('-0', join(work.dir, 'games.zip'), 'harbour.gam');
+  zip(join(work.dir, 'games.zip'), 'lighthouse.gam', 'disks/side 1.dsk', 'readme.txt');
+  execFileSync('tar', ['-czf', join(work.dir, 'site.tar.gz'), 'disks', 'lighthouse.gam', 'readme.txt'], { cwd: dir });
+  writeFileSync(join(work.dir, 'side 1.dsk.gz'), execFileSync('gzip', ['-9', '-n', '-c', join(dir, 'disks/side 1.dsk')]));
+});
+after(() => close());
+
+const summaryCells = () => page.$$eval('#summary-table tbody tr', (trs) =>
+  trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+const insideCells = () => page.$$eval('#inside-table tbody tr', (trs) =>
+  trs.map((tr) => [...tr.children].slice(0, 4).map((cell) => cell.textContent)));
+
+// The page's image against the programs on the file gamemap extracted.
+async function matchesExtracted(file) {
+  assert.equal(await text(page, '#file-name'), file.split('/').at(-1));
+  const native = convertNative('', file);
+  assert.equal(native.status, 0, 'the image converts');
+  assert.equal(Number(await text(page, '#ending-status')), native.status);
+  const saved = await download(page, '#save-text');
+  assert.deepEqual(saved.bytes, native.text);
+  assert.equal((await download(page, '#save-map-json')).bytes.toString('utf8'), runNative('gamemap', ['--json'], file).out);
+}
+
+const kinds = [
+  { kind: 'zip', name: 'games.zip', members: 4, images: 3 },
+  { kind: 'tar.gz', name: 'site.tar.gz', members: 3, images: 2 },
+  { kind: 'gz', name: 'side 1.dsk.gz', members: 1, images: 1 },
+];
+
+for (const row of kinds) {
+  test(`a ${row.kind}: its members as gamemap sums them up, its images as it finds and extracts them`, async () => {
+    const archive = join(work.dir, row.name);
+    const summary = runNative('gamemap', ['--summary', '--json'], archive).out;
+    const members = JSON.parse(summary);
+    const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], archive).out);
+    const images = scan.flatMap((member) => member.images.map((image) => ({ ...image, member: member.member })));
+    const extracted = join(work.dir, `${row.kind}-extracted`);
+    mkdirSync(extracted);
+    const wrote = runNative('gamemap', ['--extract', extracted], archive).out.split('\n').filter(Boolean)
+      .map((line) => join(extracted, line.slice('wrote '.length).split(': ')[0].split('/').at(-1)));
+    assert.equal(members.length, row.members, 'the members gamemap reads');
+    assert.equal(images.length, row.images, 'the images planted');
+    assert.equal(wrote.length, row.images, 'the images extracted');
+
+    await choose(page, archive);
+    assert.equal(await waitForRun(page), 'done');
+    const cells = await summaryCells();
+    assert.deepEqual(cells.map((cells) => [cells[0], cells[1], cells[3]]),
+                     members.map((member) => [member.member, String(member.size), member.state]));
+    assert.equal((await download(page, '#save-summary-json')).bytes.toString('utf8'), summary);
+    assert.deepEqual(await insideCells(), images.map((image) =>
+      [`${image.offset} (0x${image.offset.toString(16).toUpperCase()})`, `${image.engine} (${image.name})`,
+       `${image.extent} bytes`, `${image.class}, in ${image.member}`]));
+    // The first image is opened; the others as their rows are chosen.
+    await matchesExtracted(wrote[0]);
+    for (let k = images.length - 1; k > 0; --k) {
+      await page.click(`#inside-table tbody tr:nth-child(${k + 1}) button.link`);
+      assert.equal(await waitForRun(page), 'done');
+      await matchesExtracted(wrote[k]);
+    }
+    for (const [k, file] of wrote.entries()) {
+      const saved = await download(page, `#inside-table tbody tr:nth-child(${k + 1}) button.save-image`);
+      assert.equal(saved.name, file.split('/').at(-1));
+      assert.deepEqual(saved.bytes, readFileSync(file));
+    }
+  });
+}
+
+test("a member's row opens its image; a member of no game image has no button", async () => {
+  await choose(page, join(work.dir, 'games.zip'));
+  assert.equal(await waitForRun(page), 'done');
+  const buttons = await page.$$eval('#summary-table tbody tr th', (ths) => ths.map((th) => th.querySelector('button') !== null));
+  assert.deepEqual(buttons, [true, true, true, false]);
+  await page.click('#summary-table tbody tr:nth-child(3) button');
+  assert.equal(await waitForRun(page), 'done');
+  assert.equal(await text(page, '#file-name'), 'side 1@5000.gam');
+  const opened = await page.$$eval('#inside-table tbody tr.opened td', (tds) => tds.map((td) => td.textContent));
+  assert.equal(opened[2], 'whole, in disks/side 1.dsk');
+});
+
+test('the page made no request and raised no error', () => {
+  assert.deepEqual(page.requests, []);
+  assert.deepEqual(page.errors, []);
+});
