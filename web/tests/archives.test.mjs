@@ -30,6 +30,11 @@ before(async () => {
   // One member stored, the others deflated.
   zip('-0', join(work.dir, 'games.zip'), 'harbour.gam');
   zip(join(work.dir, 'games.zip'), 'lighthouse.gam', 'disks/side 1.dsk', 'readme.txt');
+  // A zip written as a stream from a stream: its one member ("-") has its
+  // sizes after its data, where only its deflate stream's end tells where
+  // it ends.
+  writeFileSync(join(work.dir, 'piped.zip'), execFileSync('zip', ['-q', '-X', '-fz-', '-', '-'],
+                                                           { input: readFileSync(join(dir, 'lighthouse.gam')) }));
   execFileSync('tar', ['-czf', join(work.dir, 'site.tar.gz'), 'disks', 'lighthouse.gam', 'readme.txt'], { cwd: dir });
   writeFileSync(join(work.dir, 'side 1.dsk.gz'), execFileSync('gzip', ['-9', '-n', '-c', join(dir, 'disks/side 1.dsk')]));
 });
@@ -43,16 +48,19 @@ const insideCells = () => page.$$eval('#inside-table tbody tr', (trs) =>
 // The page's image against the programs on the file gamemap extracted.
 async function matchesExtracted(file) {
   assert.equal(await text(page, '#file-name'), file.split('/').at(-1));
-  const native = convertNative('', file);
+  // "--": the member "-" gives a name that starts as an option does.
+  const native = convertNative('--', file);
   assert.equal(native.status, 0, 'the image converts');
   assert.equal(Number(await text(page, '#ending-status')), native.status);
   const saved = await download(page, '#save-text');
   assert.deepEqual(saved.bytes, native.text);
-  assert.equal((await download(page, '#save-map-json')).bytes.toString('utf8'), runNative('gamemap', ['--json'], file).out);
+  assert.equal((await download(page, '#save-map-json')).bytes.toString('utf8'),
+               runNative('gamemap', ['--json', '--'], file).out);
 }
 
 const kinds = [
   { kind: 'zip', name: 'games.zip', members: 4, images: 3 },
+  { kind: 'zip of a stream', name: 'piped.zip', members: 1, images: 1 },
   { kind: 'tar.gz', name: 'site.tar.gz', members: 3, images: 2 },
   { kind: 'gz', name: 'side 1.dsk.gz', members: 1, images: 1 },
 ];
@@ -64,7 +72,7 @@ for (const row of kinds) {
     const members = JSON.parse(summary);
     const scan = JSON.parse(runNative('gamemap', ['--scan', '--json'], archive).out);
     const images = scan.flatMap((member) => member.images.map((image) => ({ ...image, member: member.member })));
-    const extracted = join(work.dir, `${row.kind}-extracted`);
+    const extracted = join(work.dir, `${row.name}-extracted`);
     mkdirSync(extracted);
     const wrote = runNative('gamemap', ['--extract', extracted], archive).out.split('\n').filter(Boolean)
       .map((line) => join(extracted, line.slice('wrote '.length).split(': ')[0].split('/').at(-1)));
