@@ -5,7 +5,7 @@
 // `gamemap --extract` writes of it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { choose, download, text, waitForRun, root } from './browser.js';
@@ -114,6 +114,32 @@ test("a member's row opens its image; a member of no game image has no button", 
   assert.equal(await text(page, '#file-name'), 'side 1@5000.gam');
   const opened = await page.$$eval('#inside-table tbody tr.opened td', (tds) => tds.map((td) => td.textContent));
   assert.equal(opened[2], 'whole, in disks/side 1.dsk');
+});
+
+// The page's temporary folder holds what its module may: a member larger
+// is named and not read by the forms that read at positions, in gamemap's
+// words with the page's bound, while the scan, which reads a member as it
+// is inflated, finds the image at its end and extracts it.
+test("a member past the page's bound: named and not read, its image found by the scan all the same", async () => {
+  const archive = join(work.dir, 'large.bin.gz');
+  const image = readFileSync(join(work.dir, 'members/lighthouse.gam'));
+  const zeros = 300 * 1024 * 1024;
+  const gzip = spawnSync('sh', ['-c', `head -c ${zeros} /dev/zero | cat - "$0" | gzip -1 -n`,
+                                join(work.dir, 'members/lighthouse.gam')], { maxBuffer: 1 << 30 });
+  writeFileSync(archive, gzip.stdout);
+  await choose(page, archive);
+  assert.equal(await waitForRun(page), 'done');
+  const cells = await summaryCells();
+  assert.deepEqual(cells.map((row) => [row[0], row[3], row[5]]), [[
+    'large.bin', 'unreadable', 'large.bin.gz: large.bin: it takes more than 268435456 bytes inflated, more than the free ' +
+      'space of the temporary folder or 8589934592 bytes; not read',
+  ]]);
+  const found = JSON.parse(runNative('gamemap', ['--scan', '--json'], archive).out)[0].images;
+  assert.deepEqual(found.map((one) => one.offset), [zeros]);
+  assert.deepEqual(await insideCells(), [[`${zeros} (0x${zeros.toString(16).toUpperCase()})`, '0 (Velmoran)',
+                                          `${image.length} bytes`, 'whole, in large.bin']]);
+  assert.equal(await text(page, '#file-name'), `large@${zeros}.gam`);
+  assert.deepEqual((await download(page, '#inside-table tbody tr:nth-child(1) button.save-image')).bytes, image);
 });
 
 test('the page made no request and raised no error', () => {
