@@ -35,6 +35,10 @@ before(async () => {
   // it ends.
   writeFileSync(join(work.dir, 'piped.zip'), execFileSync('zip', ['-q', '-X', '-fz-', '-', '-'],
                                                            { input: readFileSync(join(dir, 'lighthouse.gam')) }));
+  // The zip inside another, beside a member of the same stem as one of
+  // its own.
+  zip(join(work.dir, 'outer.zip'), 'lighthouse.gam');
+  execFileSync('zip', ['-q', '-X', join(work.dir, 'outer.zip'), 'games.zip'], { cwd: work.dir });
   execFileSync('tar', ['-czf', join(work.dir, 'site.tar.gz'), 'disks', 'lighthouse.gam', 'readme.txt'], { cwd: dir });
   writeFileSync(join(work.dir, 'side 1.dsk.gz'), execFileSync('gzip', ['-9', '-n', '-c', join(dir, 'disks/side 1.dsk')]));
 });
@@ -61,6 +65,7 @@ async function matchesExtracted(file) {
 const kinds = [
   { kind: 'zip', name: 'games.zip', members: 4, images: 3 },
   { kind: 'zip of a stream', name: 'piped.zip', members: 1, images: 1 },
+  { kind: 'zip inside a zip', name: 'outer.zip', members: 5, images: 4 },
   { kind: 'tar.gz', name: 'site.tar.gz', members: 3, images: 2 },
   { kind: 'gz', name: 'side 1.dsk.gz', members: 1, images: 1 },
 ];
