@@ -103,6 +103,17 @@ function ending(image) {
   return damage ? `reads every block; line ${damage.line}: ${damage.message}` : 'reads every block';
 }
 
+// An archive among several: its row counts its members, each of which
+// gamemap sums up as a file of its own.
+export function showSummaryMembers(k, members) {
+  const cells = body.children[k].querySelectorAll('td');
+  const values = [chosen[k].size, '-', `${members} ${members === 1 ? 'member' : 'members'}`, '-',
+                  'choose it to see each member'];
+  values.forEach((value, index) => {
+    cells[index].textContent = String(value);
+  });
+}
+
 // An image the page could not read at all.
 export function showSummaryFailure(k, words) {
   const cells = body.children[k].querySelectorAll('td');
