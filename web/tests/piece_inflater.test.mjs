@@ -76,17 +76,18 @@ test('a stream cut short goes on, taking all it is given, and ends on no more in
   assert.equal(result.used, deflated.length - 100);
 });
 
-test('data that cannot be inflated is damaged, what came before it handed on', () => {
-  const plain = content(60000, 5);
-  // A block of the reserved type 3 after 30000 bytes' blocks, flushed to
-  // a byte's end.
-  const damaged = Buffer.concat([deflateRawSync(plain.subarray(0, 30000), { level: 9, finishFlush: constants.Z_SYNC_FLUSH }),
-    Buffer.from([0x07, 0xff, 0xff])]);
-  const result = inflateAll(damaged, 1000, 65536);
-  assert.equal(result.state, State.damaged);
-  assert.ok(result.out.length > 0 && result.out.length <= 30000);
-  assert.ok(result.out.equals(plain.subarray(0, result.out.length)));
-});
+// A block of the reserved type 3 after 30000 bytes' blocks, flushed to a
+// byte's end: every byte before it is inflated, in pieces of any size.
+for (const offer of [1, 1000, 1 << 20]) {
+  test(`data that cannot be inflated is damaged, all that came before it handed on (pieces of ${offer})`, () => {
+    const plain = content(60000, 5);
+    const damaged = Buffer.concat([deflateRawSync(plain.subarray(0, 30000), { level: 9, finishFlush: constants.Z_SYNC_FLUSH }),
+      Buffer.from([0x07, 0xff, 0xff]), deflateRawSync(plain.subarray(30000))]);
+    const result = inflateAll(damaged, offer, 65536);
+    assert.equal(result.state, State.damaged);
+    assert.ok(result.out.equals(plain.subarray(0, 30000)));
+  });
+}
 
 test('restart forgets the stream before', () => {
   const inflater = new PieceInflater(Inflate);

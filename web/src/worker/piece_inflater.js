@@ -37,24 +37,41 @@ export class PieceInflater {
     return Boolean(s && s.f && !s.l);
   }
 
+  // Pushes piece; false where it holds data that cannot be inflated. A
+  // push that fails hands on nothing of what it inflated, so the stream is
+  // set back as it was before it and the piece pushed again in halves,
+  // down to the byte where the damage is found: what came before that
+  // byte is handed on first, as far as an inflater of one byte at a time
+  // gets. The stream's state is its few fields, its window (written only
+  // past the end of what it holds) and the input it holds (a copy).
+  pushUpToDamage(piece) {
+    const stream = this.stream;
+    const before = { s: { ...stream.s }, o: stream.o, p: stream.p };
+    try {
+      stream.push(piece, false);
+      return true;
+    } catch {
+      stream.s = before.s;
+      stream.o = before.o;
+      stream.p = before.p;
+      if (piece.length === 1) return false;
+      const half = piece.length >> 1;
+      return this.pushUpToDamage(piece.subarray(0, half)) && this.pushUpToDamage(piece.subarray(half));
+    }
+  }
+
   // input: the bytes offered; output: the room. {used, made, state}.
   inflate(input, output) {
     let used = 0;
     if (this.out.length === 0 && this.state === State.going && input.length > 0) {
       const piece = input.subarray(0, kPiece);
-      try {
-        this.stream.push(piece, false);
-        used = piece.length;
-        if (this.ended()) {
-          this.state = State.ended;
-          const held = this.stream.p.length - (this.stream.s.p & 7 ? 1 : 0);
-          used -= Math.min(held, used);
-        }
-      } catch (error) {
-        // Deflate data that cannot be inflated; what it made of the
-        // pieces before is handed on first.
+      used = piece.length;
+      if (!this.pushUpToDamage(piece)) {
         this.state = State.damaged;
-        used = piece.length;
+      } else if (this.ended()) {
+        this.state = State.ended;
+        const held = this.stream.p.length - (this.stream.s.p & 7 ? 1 : 0);
+        used -= Math.min(held, used);
       }
     }
     let made = 0;
