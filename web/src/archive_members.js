@@ -44,8 +44,9 @@ const summaryLines = (out) => out.split('\n').filter((line) => line.startsWith('
 function imagesOf(out) {
   if (out === '') return [];
   const listing = JSON.parse(out);
+  // A document of no images names where the archive is damaged.
   return (Array.isArray(listing) ? listing : [listing])
-    .flatMap((member) => member.images.map((image) => ({ ...image, member: member.member })));
+    .flatMap((member) => (member.images || []).map((image) => ({ ...image, member: member.member })));
 }
 
 // The files --extract wrote, by the member and offset its lines name:
@@ -107,7 +108,11 @@ export function showArchive(archive, open) {
 
 async function show(archive, results, open) {
   const lines = summaryLines(results.summary.out);
-  const members = lines.map((line) => JSON.parse(line).member);
+  // A document of no member names the archive: where it is damaged.
+  const members = lines.map((line) => {
+    const document = JSON.parse(line);
+    return document.member ?? document.file;
+  });
   const images = imagesOf(results.scan.out);
   const files = filesOf(archive.name, results.extract);
   const fileOf = (image) => files.get(`${image.member}\n${image.offset}`);

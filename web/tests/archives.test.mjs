@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { deflateRawSync, constants } from 'node:zlib';
 import { choose, download, text, waitForRun, root } from './browser.js';
 import { convertNative, makeImage, runNative } from './programs.js';
 import { openPageAndFolder } from './page_session.js';
@@ -119,6 +120,31 @@ test("a member's row opens its image; a member of no game image has no button", 
   assert.equal(await text(page, '#file-name'), 'side 1@5000.gam');
   const opened = await page.$$eval('#inside-table tbody tr.opened td', (tds) => tds.map((td) => td.textContent));
   assert.equal(opened[2], 'whole, in disks/side 1.dsk');
+});
+
+// A gzip file whose deflated data turns to a block of no type after a game
+// and 20000 bytes more: the member read as far as it inflates, the damage
+// named where gamemap names it.
+test('a gz whose deflated data is damaged: read up to the damage, named as gamemap names it', async () => {
+  const archive = join(work.dir, 'damaged.gam.gz');
+  const plain = Buffer.concat([readFileSync(join(work.dir, 'members/lighthouse.gam')), noise(20000, 9)]);
+  const deflated = deflateRawSync(plain, { finishFlush: constants.Z_SYNC_FLUSH });
+  const trailer = Buffer.alloc(8);
+  trailer.writeUInt32LE(plain.length, 4);
+  writeFileSync(archive, Buffer.concat([Buffer.from([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3]), deflated,
+                                        Buffer.from([0x07, 0xff, 0xff]), trailer]));
+  const summary = runNative('gamemap', ['--summary', '--json'], archive).out;
+  const native = JSON.parse(summary);
+  assert.equal(native.length, 2, 'the member, then the damage');
+  assert.match(native[1].error, /deflated data that cannot be inflated/);
+  await choose(page, archive);
+  assert.equal(await waitForRun(page), 'done');
+  assert.deepEqual((await summaryCells()).map((row) => [row[0], row[1], row[3], row[5]]), [
+    ['damaged.gam', String(plain.length), native[0].state, 'status 0'],
+    ['damaged.gam.gz', 'null', 'unreadable', native[1].error],
+  ]);
+  assert.equal((await download(page, '#save-summary-json')).bytes.toString('utf8'), summary);
+  assert.equal(await text(page, '#file-name'), 'damaged@0.gam');
 });
 
 // The page's temporary folder holds what its module may: a member larger

@@ -86,6 +86,8 @@ for (const offer of [1, 1000, 1 << 20]) {
     const result = inflateAll(damaged, offer, 65536);
     assert.equal(result.state, State.damaged);
     assert.ok(result.out.equals(plain.subarray(0, 30000)));
+    // Taken up to the byte of the block's type, where zlib stops too.
+    assert.equal(result.used, damaged.indexOf(Buffer.from([0x07, 0xff, 0xff])) + 1);
   });
 }
 

@@ -37,26 +37,30 @@ export class PieceInflater {
     return Boolean(s && s.f && !s.l);
   }
 
-  // Pushes piece; false where it holds data that cannot be inflated. A
-  // push that fails hands on nothing of what it inflated, so the stream is
-  // set back as it was before it and the piece pushed again in halves,
-  // down to the byte where the damage is found: what came before that
-  // byte is handed on first, as far as an inflater of one byte at a time
-  // gets. The stream's state is its few fields, its window (written only
-  // past the end of what it holds) and the input it holds (a copy).
+  // Pushes piece; where it holds data that cannot be inflated, the index
+  // of the byte where that is found, else -1. A push that fails hands on
+  // nothing of what it inflated, so the stream is set back as it was
+  // before it and the piece pushed again in halves, down to that byte:
+  // what came before it is handed on first, as far as an inflater of one
+  // byte at a time gets. The stream's state is its few fields, its window
+  // (written only past the end of what it holds) and the input it holds
+  // (a copy).
   pushUpToDamage(piece) {
     const stream = this.stream;
     const before = { s: { ...stream.s }, o: stream.o, p: stream.p };
     try {
       stream.push(piece, false);
-      return true;
+      return -1;
     } catch {
       stream.s = before.s;
       stream.o = before.o;
       stream.p = before.p;
-      if (piece.length === 1) return false;
+      if (piece.length === 1) return 0;
       const half = piece.length >> 1;
-      return this.pushUpToDamage(piece.subarray(0, half)) && this.pushUpToDamage(piece.subarray(half));
+      const first = this.pushUpToDamage(piece.subarray(0, half));
+      if (first >= 0) return first;
+      const second = this.pushUpToDamage(piece.subarray(half));
+      return second >= 0 ? half + second : -1;
     }
   }
 
@@ -66,8 +70,12 @@ export class PieceInflater {
     if (this.out.length === 0 && this.state === State.going && input.length > 0) {
       const piece = input.subarray(0, kPiece);
       used = piece.length;
-      if (!this.pushUpToDamage(piece)) {
+      const damage = this.pushUpToDamage(piece);
+      if (damage >= 0) {
+        // Taken up to the byte where the damage is found, as zlib takes
+        // the input it has looked at.
         this.state = State.damaged;
+        used = damage + 1;
       } else if (this.ended()) {
         this.state = State.ended;
         const held = this.stream.p.length - (this.stream.s.p & 7 ? 1 : 0);
