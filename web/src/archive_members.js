@@ -24,15 +24,15 @@ export function stopArchive() {
   run = null;
 }
 
-// Whether gamemap's JSON map (its text) is of an archive's members.
+// Whether gamemap's JSON map (its text) is of an archive's members: the
+// map of one file is one document, of the members of one an array of
+// them (with one for the archive where it is damaged).
 export function holdsMembers(mapJson) {
-  let map = null;
   try {
-    map = JSON.parse(mapJson);
+    return Array.isArray(JSON.parse(mapJson));
   } catch {
     return false;
   }
-  return Array.isArray(map) && map.length > 0 && map[0] !== null && typeof map[0].member === 'string';
 }
 
 // The documents of a JSON array that gamemap prints, one a line ("  {...}").

@@ -147,6 +147,20 @@ test('a gz whose deflated data is damaged: read up to the damage, named as gamem
   assert.equal(await text(page, '#file-name'), 'damaged@0.gam');
 });
 
+test('a zip cut short in its first member: one row, the cut named as gamemap names it', async () => {
+  const archive = join(work.dir, 'cut.zip');
+  writeFileSync(archive, readFileSync(join(work.dir, 'games.zip')).subarray(0, 20));
+  const summary = runNative('gamemap', ['--summary', '--json'], archive).out;
+  const native = JSON.parse(summary);
+  await choose(page, archive);
+  assert.equal(await waitForRun(page), 'done');
+  assert.deepEqual((await summaryCells()).map((row) => [row[0], row[3], row[5]]),
+                   [['cut.zip', 'unreadable', 'cut.zip: it is cut short at byte 20']]);
+  assert.equal(native[0].error, 'cut.zip: it is cut short at byte 20');
+  assert.equal((await download(page, '#save-summary-json')).bytes.toString('utf8'), summary);
+  assert.equal(await text(page, '#inside-count'), 'cut.zip holds 0 game images.');
+});
+
 // The page's temporary folder holds what its module may: a member larger
 // is named and not read by the forms that read at positions, in gamemap's
 // words with the page's bound, while the scan, which reads a member as it
