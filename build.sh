@@ -212,14 +212,15 @@ build_page() {
   cmake --build build/web-module --target gameconv_page -j "$jobs"
   node web/build_page.mjs build/web-module/src/web/gameconv_page.js build/web/gameconv.html
 }
-# The page's npm packages (its bundler, the graph drawing, the tests' driver
-# of the browser), as web/package-lock.json pins them. esbuild's install
+# The page's npm packages (its bundler, the graph drawing, the inflater of
+# archives' members, the tests' driver of the browser), as
+# web/package-lock.json pins them. esbuild's install
 # script only checks the binary that its platform's package brings:
 # package.json denies it, so npm ci runs no script and warns of none.
 npm_ci() { cd web && npm ci --no-audit --no-fund; }
 page_packages() {
   if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
-    step npm-ci "installing the page's npm packages (its bundler, graph drawing and browser driver) by npm ci in web/" npm_ci
+    step npm-ci "installing the page's npm packages (its bundler, graph drawing, inflater and browser driver) by npm ci in web/" npm_ci
   fi
 }
 page() {

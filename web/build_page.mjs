@@ -1,5 +1,5 @@
 // Writes the one self-contained page: the compiled module and the worker
-// bundled into a string, the page's modules and @viz-js/viz bundled into one
+// (with fflate, which inflates archives' members) bundled into a string, the page's modules and @viz-js/viz bundled into one
 // script, both inlined with the styles into the HTML, and the version that
 // the build wrote beside the module (MODULE.version) in the footer. The
 // page's policy lets run only that script, named by its hash.

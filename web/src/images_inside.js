@@ -58,7 +58,7 @@ export function scanInside(container, open) {
       // A file the scan could not read lists what was found before.
       const listing = result.out === '' ? [] : JSON.parse(result.out);
       const file = Array.isArray(listing) ? listing[0] : listing;
-      listImages(container, file ? file.images : [], open);
+      listImages(container.name, file ? file.images : [], (image) => extractedImage(container, image), open);
     },
     done() {
       run = null;
@@ -75,24 +75,26 @@ export function scanInside(container, open) {
 
 // A file may hold images by the hundred thousand: they are shown a window
 // at a time, of rows that take longer to lay out than a list's entries.
+// fileOf(image): the image as a File of its own, to open and save; an
+// image of an archive's member names it (image.member).
 const kImagesShown = 500;
-function listImages(container, images, open) {
+export function listImages(name, images, fileOf, open) {
   section.hidden = false;
-  count.textContent = `${container.name} holds ${images.length} game ${images.length === 1 ? 'image' : 'images'}.`;
+  count.textContent = `${name} holds ${images.length} game ${images.length === 1 ? 'image' : 'images'}.`;
   let opened = -1;
   shown = new ListWindow(body, body.closest('.scroll-box'), {
     count: images.length, noun: 'image', size: kImagesShown, make: (k) => {
-      const row = imageRow(container, images[k], k === opened, () => {
+      const row = imageRow(images[k], fileOf, k === opened, () => {
         opened = k;
         for (const other of body.children) other.classList.toggle('opened', other === row);
-        open(extractedImage(container, images[k]));
+        open(fileOf(images[k]));
       });
       return row;
     },
   });
 }
 
-function imageRow(container, image, opened, go) {
+function imageRow(image, fileOf, opened, go) {
   const row = document.createElement('tr');
   row.classList.toggle('opened', opened);
   const offset = document.createElement('th');
@@ -104,7 +106,8 @@ function imageRow(container, image, opened, go) {
   link.onclick = go;
   offset.append(link);
   row.append(offset);
-  const where = image.inside === undefined ? image.class : `${image.class}, inside ${image.inside}`;
+  let where = image.inside === undefined ? image.class : `${image.class}, inside ${image.inside}`;
+  if (image.member !== undefined) where += `, in ${image.member}`;
   for (const words of [`${image.engine} (${image.name})`, `${image.extent} bytes`, where]) {
     const cell = document.createElement('td');
     cell.textContent = words;
@@ -115,7 +118,7 @@ function imageRow(container, image, opened, go) {
   save.className = 'save-image';
   save.textContent = 'Save the image';
   save.onclick = () => {
-    const file = extractedImage(container, image);
+    const file = fileOf(image);
     saveBlob(file, file.name);
   };
   const saveCell = document.createElement('td');

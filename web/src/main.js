@@ -3,7 +3,8 @@
 // alone again.
 // Several chosen at once give a summary of each first (several_files.js);
 // a file that holds game images inside lists them and opens the first
-// (images_inside.js).
+// (images_inside.js); an archive shows its members and the images in them
+// (archive_members.js).
 import { watchChoice } from './choose_file.js';
 import { WorkerRun, startSpares, readers } from './worker_client.js';
 import { TextBlob } from './text_blob.js';
@@ -21,6 +22,7 @@ import { summarise, stopSummary } from './several_files.js';
 import { clearSummary } from './summary_view.js';
 import { clearInside, holdsImagesInside, scanInside } from './images_inside.js';
 import { watchBuild } from './build_view.js';
+import { holdsMembers, showArchive, stopArchive } from './archive_members.js';
 
 // The jobs of one lane run one after the other in a worker, the lanes side
 // by side (worker_client.js).
@@ -143,6 +145,14 @@ function start(list) {
       if (first) showTextHead(text.firstBytes());
     },
     job(result) {
+      if (!mine()) return;
+      // An archive's members are not one image: they are shown as several.
+      if (result.job === 'map-json' && holdsMembers(result.out)) {
+        const archive = file;
+        closeImage();
+        showArchive(archive, open);
+        return;
+      }
       results[result.job] = result;
       if (result.job === 'map-json') {
         const more = roomJobs().filter((job) => !list.includes(job) && !results[job.name]);
@@ -216,6 +226,7 @@ function closeImage() {
 
 watchChoice((chosen) => {
   stopSummary();
+  stopArchive();
   clearInside();
   if (chosen.length === 1) {
     clearSummary();

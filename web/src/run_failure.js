@@ -20,6 +20,7 @@ const kJobs = {
   text: ['The conversion', 'gameconv'],
   summary: ['Summing up the file', 'gamemap --summary'],
   scan: ['Looking for game images inside', 'gamemap --scan'],
+  extract: ['Taking out the game images', 'gamemap --extract'],
   build: ['The build', 'gamebuild'],
 };
 

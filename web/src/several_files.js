@@ -1,9 +1,9 @@
 // Several files chosen at once: gamemap's summary of each, one run after
-// another, into the summary's table; a row opens its image as one chosen
-// alone.
+// another, into the summary's table; a row opens its image (or an
+// archive's members) as one chosen alone.
 import { WorkerRun } from './worker_client.js';
 import { startProgress, showProgress, endProgress } from './progress_view.js';
-import { startSummary, showSummaryLine, showSummaryFailure, offerSummary } from './summary_view.js';
+import { startSummary, showSummaryLine, showSummaryMembers, showSummaryFailure, offerSummary } from './summary_view.js';
 import { failureWords } from './run_failure.js';
 
 const kJob = { name: 'summary', program: 'gamemap', flags: '--summary --json' };
@@ -45,6 +45,14 @@ export function summarise(files, open) {
       textOpen() {},
       text() {},
       job(result) {
+        // An archive's members, a line each: all of them in the download,
+        // the archive's row counting them (chosen alone, it shows them).
+        const found = result.out.split('\n').filter((one) => one.startsWith('  {'));
+        if (found.length > 0 && JSON.parse(found[0].replace(/,$/, '')).member !== undefined) {
+          for (const one of found) lines.push(one.replace(/,$/, ''));
+          showSummaryMembers(k, found.length);
+          return;
+        }
         // The array of one image: its line is the second.
         const line = result.out.split('\n')[1];
         if (line && line.startsWith('  {')) {

@@ -17,16 +17,25 @@ export function clearSummary() {
   save.disabled = true;
 }
 
-// files: the images in their order; open(k) opens the k-th.
-export function startSummary(files, open) {
+// files: the images in their order ({name} alone for an archive's
+// members); open(k) opens the k-th. Options: opens(k), whether the k-th
+// has anything to open (its name is a button only then); words, the count
+// that heads the table.
+export function startSummary(files, open, { opens = () => true, words = `${files.length} images` } = {}) {
   clearSummary();
   section.hidden = false;
   chosen = files;
-  count.textContent = `${files.length} images`;
+  count.textContent = words;
   replaceAll(body, files.map((file, k) => {
     const row = document.createElement('tr');
     const name = document.createElement('th');
     name.scope = 'row';
+    if (!opens(k)) {
+      name.textContent = file.name;
+      row.append(name);
+      for (let cell = 0; cell < 5; ++cell) row.append(document.createElement('td'));
+      return row;
+    }
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'link';
@@ -49,7 +58,7 @@ export async function showSummaryLine(k, line) {
   const image = JSON.parse(line);
   // A database text is no image, but a file like the others, as gamemap
   // counts them.
-  if (image.kind === 'database text') count.textContent = `${chosen.length} files`;
+  if (image.kind === 'database text' && image.member === undefined) count.textContent = `${chosen.length} files`;
   const place = await firstNotWhole(image['first not whole'], chosen[k]);
   const cells = body.children[k].querySelectorAll('td');
   const engine = image.engine ? `${image.engine.number} (${image.engine.name})` : image.kind || 'none';
@@ -73,6 +82,8 @@ async function firstNotWhole(place, file) {
 const kMarks = [[[0xff, 0xfe], 'UTF-16LE'], [[0xfe, 0xff], 'UTF-16BE']];
 
 async function markOf(file) {
+  // An archive's member is not a File of the page's.
+  if (!(file instanceof Blob)) return null;
   const head = new Uint8Array(await file.slice(0, 2).arrayBuffer().catch(() => new ArrayBuffer(0)));
   const found = kMarks.find(([bytes]) => bytes.every((byte, i) => head[i] === byte));
   return found ? found[1] : null;
@@ -90,6 +101,17 @@ function ending(image) {
   // A text that reads whole may hold a value outside its field's range.
   const { damage } = image;
   return damage ? `reads every block; line ${damage.line}: ${damage.message}` : 'reads every block';
+}
+
+// An archive among several: its row counts its members, each of which
+// gamemap sums up as a file of its own.
+export function showSummaryMembers(k, members) {
+  const cells = body.children[k].querySelectorAll('td');
+  const values = [chosen[k].size, '-', `${members} ${members === 1 ? 'member' : 'members'}`, '-',
+                  'choose it to see each member'];
+  values.forEach((value, index) => {
+    cells[index].textContent = String(value);
+  });
 }
 
 // An image the page could not read at all.

@@ -124,6 +124,33 @@ for (const size of sizes) {
     await page.close();
   });
 
+  // An archive: its members' summary and the images in them, the first
+  // opened below them.
+  test(`${size.width}x${size.height}: an archive's members`, async () => {
+    const page = await openPage(chromium.browser);
+    await page.setViewport({ width: size.width, height: size.height });
+    const folder = join(work.dir, `zip-${size.width}`);
+    mkdirSync(join(folder, 'disks'), { recursive: true });
+    makeImage(join(root, 'web/tests/images/harbour.recipe'), folder);
+    writeFileSync(join(folder, 'disks/tape.bin'), readFileSync(containerFile(folder)));
+    writeFileSync(join(folder, 'readme.txt'), 'Games of our own.\n');
+    const archive = join(work.dir, `games-${size.width}.zip`);
+    execFileSync('zip', ['-q', '-X', archive, 'harbour.gam', 'disks/tape.bin', 'readme.txt'], { cwd: folder });
+    await choose(page, archive);
+    const at = await measure(page);
+    assert.equal(at.pageWidth, at.viewport, 'the page scrolls sideways');
+    assert.deepEqual(at.outside, []);
+    assert.ok(at.summaryBox.right <= at.viewport);
+    assert.ok(at.insideBox.right <= at.viewport);
+    if (size.narrow) {
+      assert.ok(at.summaryBox.scrollWidth <= at.summaryBox.clientWidth, 'the summary scrolls sideways');
+      assert.ok(at.insideBox.scrollWidth <= at.insideBox.clientWidth, 'the images inside scroll sideways');
+    }
+    await page.screenshot({ path: join(shots, `archive-${size.width}x${size.height}.png`), fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   // "Build an image" after a build, and after each of the page's own
   // sentences: a file changed since it was chosen, a file too large.
   test(`${size.width}x${size.height}: "Build an image" and its words`, async () => {

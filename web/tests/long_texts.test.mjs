@@ -56,6 +56,7 @@ const commands = [
   { job: 'text', what: 'The conversion', command: 'gameconv' },
   { job: 'summary', what: 'Summing up the file', command: 'gamemap --summary' },
   { job: 'scan', what: 'Looking for game images inside', command: 'gamemap --scan' },
+  { job: 'extract', what: 'Taking out the game images', command: 'gamemap --extract' },
   { job: 'build', what: 'The build', command: 'gamebuild' },
 ];
 

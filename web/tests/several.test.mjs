@@ -162,6 +162,26 @@ test('texts among several: "N files", and a UTF-16 text "UTF-16LE at line 1"', a
   }
 });
 
+// An archive among them: gamemap sums up each of its members, and so does
+// the download; the archive's row counts them and opens them.
+test("an archive among several: its row counts its members, the download has each member's line", async () => {
+  const archive = join(work.dir, 'two.zip');
+  spawnSync('zip', ['-q', '-X', archive, basename(images[0]), basename(images[3])], { cwd: work.dir });
+  const files = [images[1], archive];
+  await choose(page, files);
+  assert.equal(await waitForRun(page), 'done');
+  const cells = await tableCells();
+  assert.deepEqual(cells.map((row) => [row[0], row[1], row[3]]),
+                   [[basename(images[1]), String(readFileSync(images[1]).length), 'whole'],
+                    ['two.zip', String(readFileSync(archive).length), '2 members']]);
+  const saved = await download(page, '#save-summary-json');
+  assert.equal(saved.bytes.toString('utf8'), nativeSummary(files));
+  await page.click('#summary-table tbody tr:nth-child(2) button');
+  assert.equal(await waitForRun(page), 'done');
+  const members = await page.$$eval('#summary-table tbody tr th', (ths) => ths.map((th) => th.textContent));
+  assert.deepEqual(members, [basename(images[0]), basename(images[3])]);
+});
+
 test('the page made no request and raised no error', () => {
   assert.deepEqual(page.requests, []);
   assert.deepEqual(page.errors, []);

@@ -16,6 +16,11 @@
 //                                            outBlob for out, room_json.js;
 //                                            roomsInParts where its list
 //                                            came in parts before it)
+//                                            (a job with a folder to collect,
+//                                            {collect: DIR}, has files too:
+//                                            [{name, bytes}], what the program
+//                                            wrote there, taken out of the
+//                                            module's file system)
 //   {type: 'done'}, or {type: 'failed', message} when the module stopped
 // out, err: the program's standard output and error; messages: gameconv's
 // ending; heap: the module's memory in bytes after the job; read: the
@@ -23,6 +28,8 @@
 // handed over, not copied, and the page gathers them while the conversion
 // goes on.
 import createGameconv from 'gameconv-module';
+import { Inflate } from 'fflate';
+import { PieceInflater } from './piece_inflater.js';
 import { ReadProgress } from './read_progress.js';
 import { mountImage } from './mount_image.js';
 import { TextBatch } from './text_batch.js';
@@ -46,12 +53,26 @@ const made = createGameconv({
   onStream: (stream, bytes) => streams[stream].push(bytes),
   onTextOpened: () => self.postMessage({ type: 'text-open' }),
   onText: (bytes) => text.add(bytes),
+  // The archive reader's inflater (module_inflate.js).
+  makeInflater: () => new PieceInflater(Inflate),
 });
 made.then(() => self.postMessage({ type: 'ready' }));
 
 self.onmessage = (event) => {
   runJobs(event.data).catch((error) => self.postMessage({ type: 'failed', message: String(error) }));
 };
+
+// The files a program wrote in folder, taken out of the module's memory.
+function collected(FS, folder) {
+  const files = [];
+  for (const name of FS.readdir(folder)) {
+    const path = `${folder}/${name}`;
+    if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
+    files.push({ name, bytes: FS.readFile(path) });
+    FS.unlink(path);
+  }
+  return files;
+}
 
 async function runJobs({ file, jobs, ports }) {
   const module = await made;
@@ -65,6 +86,7 @@ async function runJobs({ file, jobs, ports }) {
     streams[2] = [];
     streams[3] = [];
     self.postMessage({ type: 'job-start', job: job.name });
+    if (job.collect) module.FS.mkdirTree(job.collect);
     progress.start();
     const status = await module.ccall('page_' + job.program, 'number', ['string', 'string'],
                                       [file.name, job.flags], { async: true });
@@ -84,7 +106,9 @@ async function runJobs({ file, jobs, ports }) {
       err: joined(streams[2]), messages: joined(streams[3]),
       heap: module.heapBytes(), read: progress.furthest,
     };
-    self.postMessage(message);
+    const files = job.collect ? collected(module.FS, job.collect) : [];
+    if (job.collect) message.files = files;
+    self.postMessage(message, files.map((one) => one.bytes.buffer));
   }
   self.postMessage({ type: 'done' });
 }
