@@ -65,7 +65,7 @@ std::string make_zip(const std::vector<ZipMember>& members)
             any_zip64 = true;
             put16(extra, 1);
             put16(extra, 16);
-            put64(extra, m.descriptor ? 0 : size);
+            put64(extra, m.descriptor && !m.size_before ? 0 : size);
             put64(extra, m.descriptor ? 0 : stored.size());
         }
         const std::uint64_t offset = out.size();
@@ -76,7 +76,7 @@ std::string make_zip(const std::vector<ZipMember>& members)
         put32(out, 0);  // time and date
         put32(out, m.descriptor ? 0 : crc);
         put32(out, m.zip64 ? 0xFFFFFFFFu : m.descriptor ? 0 : static_cast<std::uint32_t>(stored.size()));
-        put32(out, m.zip64 ? 0xFFFFFFFFu : m.descriptor ? 0 : static_cast<std::uint32_t>(size));
+        put32(out, m.zip64 ? 0xFFFFFFFFu : m.descriptor && !m.size_before ? 0 : static_cast<std::uint32_t>(size));
         put16(out, static_cast<std::uint32_t>(m.name.size()));
         put16(out, static_cast<std::uint32_t>(extra.size()));
         out += m.name + extra + stored;

@@ -17,6 +17,8 @@ struct ZipMember {
     int method = 8;                   // 0 stored, 8 deflated; any other is written stored under that number
     bool descriptor = false;          // sizes and CRC after the data, the header's zero
     bool descriptor_signature = true;
+    bool size_before = false;         // with a descriptor: the uncompressed size in the header, as a
+                                      // writer that knows its input but not its output puts it
     bool zip64 = false;               // zip64 sizes (0xFFFFFFFF in the header, the extra field's)
     bool utf8 = true;                 // the UTF-8 flag; without it the name is code page 437
     bool encrypted = false;           // the flag alone; the data as given

@@ -164,6 +164,16 @@ const std::vector<Row>& rows()
              return make_zip({a, b, c});
          },
          {"a: = first", "b: = " + shown(kBig), "c: = third"}},
+        // A deflated member needs no compressed size: its data ends itself.
+        {"data descriptors after the uncompressed size alone, zip64 too", "s.zip",
+         [] {
+             ZipMember a{"a", "first"}, b{"b", kBig}, c{"c", "after a zip64 descriptor"};
+             a.descriptor = b.descriptor = c.descriptor = true;
+             a.size_before = b.size_before = c.size_before = true;
+             c.zip64 = true;
+             return make_zip({a, b, c});
+         },
+         {"a: = first", "b: = " + shown(kBig), "c: = after a zip64 descriptor"}},
         {"zip64 sizes in the header and in a descriptor", "z.zip",
          [] {
              ZipMember a{"a", "sixty-four"}, b{"b", "after a zip64 descriptor"};

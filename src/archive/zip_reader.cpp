@@ -74,15 +74,17 @@ public:
         header.name = flags_ & kUtf8Names ? utf8_from_unknown(name) : utf8_from_cp437(name);
         const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
         header.kind = folder ? MemberKind::folder : MemberKind::file;
-        sized_ = !(flags_ & kDescriptorFollows) || compressed_ != 0 || size_ != 0;
-        header.size = sized_ ? static_cast<std::int64_t>(size_) : -1;
+        // A writer to a stream may know the member's size but not yet what it
+        // compresses to: each size is known where the header gives it.
+        compressed_known_ = !(flags_ & kDescriptorFollows) || compressed_ != 0;
+        header.size = !(flags_ & kDescriptorFollows) || size_ != 0 ? static_cast<std::int64_t>(size_) : -1;
         header.encrypted = (flags_ & (kEncrypted | kStrongEncryption)) != 0 || method_ == 99;
         if (header.encrypted) header.unread_method = "encrypted";
         else if (method_ != 0 && method_ != 8) header.unread_method = method_name(method_);
         readable_ = header.unread_method.empty() && !folder;
-        if (!readable_ && !sized_ && method_ != 8)
+        if (!readable_ && !compressed_known_ && method_ != 8)
             return stop(ArchiveEnd::Kind::damaged, at, "a member whose size is not stored before its data");
-        if (readable_ && method_ == 0 && !sized_)
+        if (readable_ && method_ == 0 && !compressed_known_)
             return stop(ArchiveEnd::Kind::damaged, at, "a stored member whose size is not stored before its data");
         in_member_ = true;
         data_end_ = DataEnd::whole;
@@ -159,7 +161,7 @@ private:
     {
         started_ = true;
         settled_ = false;
-        if (method_ == 8) pump_.start_deflated(sized_ ? static_cast<std::int64_t>(compressed_) : -1);
+        if (method_ == 8) pump_.start_deflated(compressed_known_ ? static_cast<std::int64_t>(compressed_) : -1);
         else pump_.start_stored(static_cast<std::int64_t>(compressed_));
     }
 
@@ -174,7 +176,7 @@ private:
             data_end_ = DataEnd::damaged;
             // Past data that cannot be inflated the next header is found by
             // the compressed size alone.
-            if (!sized_) stop(ArchiveEnd::Kind::damaged, cursor_.position(), "deflated data that cannot be inflated");
+            if (!compressed_known_) stop(ArchiveEnd::Kind::damaged, cursor_.position(), "deflated data that cannot be inflated");
             else cursor_.skip(static_cast<std::int64_t>(compressed_) - pump_.used());
             return;
         default: break;
@@ -233,7 +235,7 @@ private:
     DataPump pump_;
     std::uint32_t flags_ = 0, method_ = 0, crc_ = 0;
     std::uint64_t compressed_ = 0, size_ = 0;
-    bool zip64_ = false, sized_ = false, readable_ = false;
+    bool zip64_ = false, compressed_known_ = false, readable_ = false;
     bool in_member_ = false, started_ = false, settled_ = false, ended_ = false;
     DataEnd data_end_ = DataEnd::whole;
     ArchiveEnd end_;
