@@ -318,6 +318,44 @@ TEST(GamemapArchives, RefusalsNamedTheRestReadOn)
     }
 }
 
+// An archive with nothing in it (a zip of its end record alone) is said in
+// every form, as a file without a game is, with
+// status 1; the JSON forms print an empty array. A tar of a folder alone
+// counts what it skipped, and its JSON is an empty array too. (A tar's end
+// blocks alone are zeros, which name no kind of file.)
+TEST(GamemapArchives, AnArchiveOfNoMembersIsSaid)
+{
+    const struct {
+        const char* shows;
+        std::string name, bytes, err;
+    } archives[] = {
+        {"a zip of no members", "e.zip", make_zip({}), "gamemap: e.zip: an archive of no members\n"},
+        {"a tar of a folder alone", "f.tar", make_tar({{"disks/", "", '5'}}),
+         "gamemap: f.tar: 1 folder, link or device skipped\n"},
+    };
+    const struct {
+        std::vector<std::string> flags;
+        bool json;
+    } forms[] = {{{}, false},      {{"-j"}, true},     {{"-r"}, false},         {{"-r", "-j"}, true},
+                 {{"-m"}, false},  {{"-m", "-j"}, true}, {{"--scan"}, false},  {{"--scan", "-j"}, true},
+                 {{"-s", "-j"}, true}};
+    for (const auto& archive : archives) {
+        SCOPED_TRACE(archive.shows);
+        ScratchDir dir;
+        dir.write(archive.name, archive.bytes);
+        for (const auto& form : forms) {
+            std::vector<std::string> argv = {"gamemap"};
+            argv.insert(argv.end(), form.flags.begin(), form.flags.end());
+            argv.push_back(archive.name);
+            SCOPED_TRACE(argv[1 % argv.size()]);
+            const RunResult run = run_gamemap(argv, dir);
+            EXPECT_EQ(run.out, form.json ? "[]\n" : "");
+            EXPECT_EQ(run.err, archive.err);
+            EXPECT_EQ(run.status, archive.name == "f.tar" ? 0 : 1);
+        }
+    }
+}
+
 // A zip of many members: disks with games planted at places of their own,
 // files of no game, a folder, an encrypted member, one whose CRC does not
 // match, a zip inside, one written to a stream, and one whose listing is

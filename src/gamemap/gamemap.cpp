@@ -57,6 +57,7 @@ private:
     void map_image(const std::string& name);
     void map_input(const std::string& name, const InputFile& input);
     void map_archive(const std::string& name, const InputFile& input, ArchiveKind kind);
+    static bool holds_no_entry(const InputFile& input, ArchiveKind kind, const std::string& name);
     std::int64_t walk_archive(const std::string& name, const InputFile& input, ArchiveKind kind, std::int64_t from,
                               bool one_member, std::int64_t& skipped);
     std::int64_t scan_members_side_by_side(const std::string& name, const InputFile& input, std::int64_t& skipped);
@@ -162,9 +163,13 @@ int MapRun::run()
         progress_.done(k + 1);
         if (standard_output_.failed() || (file_ && file_->failed())) output_lost_ = true;
     }
-    const bool closing = array_open_ || (options_.summary && !options_.json());
+    // An array that no file gave an entry to (archives of no members, or of
+    // folders alone) is still an array: the JSON forms print one.
+    const bool empty_array = many_ && options_.json() && !array_open_;
+    const bool closing = array_open_ || empty_array || (options_.summary && !options_.json());
     if (OutputSink* out = closing && !output_lost_ ? output() : nullptr) {
         if (array_open_) out->write(options_.summary ? "\n]\n" : "]\n");
+        if (empty_array) out->write("[]\n");
         if (options_.summary && !options_.json()) out->write(count_.line());
     }
     progress_.erase();
@@ -284,12 +289,27 @@ void MapRun::map_archive(const std::string& name, const InputFile& input, Archiv
     if (!mapped_any_ && !array_open_) many_ = true;
     std::int64_t skipped = 0;
     std::int64_t from = 0;
+    if (holds_no_entry(input, kind, name)) {
+        // Said, as a file without a game is: nothing else would stand for it.
+        note(name + ": an archive of no members");
+        return end(1);
+    }
     if (kind == ArchiveKind::zip && options_.summary && !options_.json()) fit_members(name, input);
     if (kind == ArchiveKind::zip && options_.scans()) from = scan_members_side_by_side(name, input, skipped);
     if (from >= 0) walk_archive(name, input, kind, from, false, skipped);
     if (skipped > 0)
         note(name + ": " + std::to_string(skipped) + (skipped == 1 ? " folder, link or device" : " folders, links or devices") +
              " skipped");
+}
+
+// Whether the archive ends before its first entry (a zip of no members, a
+// tar of its end blocks alone): its first header is all that is read.
+bool MapRun::holds_no_entry(const InputFile& input, ArchiveKind kind, const std::string& name)
+{
+    InputStream stream(input, 0);
+    ArchiveWalk walk(stream, kind, name, true);
+    ArchiveEntry entry;
+    return !walk.next(entry) && !stream.failed();
 }
 
 // The members from the header at from on (the archive's start, or a
