@@ -234,11 +234,24 @@ std::string environment_value(const char* name)
     return value ? value : "";
 }
 
-std::int64_t temporary_free_space()
+namespace {
+
+// The bytes free in the file system that holds path; -1 where it does not
+// tell.
+std::int64_t bytes_free_in(const std::string& path)
 {
     struct statvfs status;
-    if (::statvfs(temporary_folder().c_str(), &status) != 0) return -1;
+    if (::statvfs(path.c_str(), &status) != 0) return -1;
     return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+}
+
+}  // namespace
+
+std::int64_t temporary_free_space()
+{
+    // Asked of the page's memory file system too, which answers with the
+    // page's own bound.
+    return bytes_free_in(temporary_folder());
 }
 
 File create_temporary()
@@ -464,9 +477,7 @@ std::int64_t free_space(const std::string& folder)
     (void)folder;
     return -1;
 #else
-    struct statvfs status;
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &status) != 0) return -1;
-    return static_cast<std::int64_t>(status.f_bavail) * static_cast<std::int64_t>(status.f_frsize);
+    return bytes_free_in(folder.empty() ? "." : folder);
 #endif
 }
 

@@ -306,13 +306,25 @@ std::string environment_value(const char* name)
     return narrow(value.c_str());
 }
 
+namespace {
+
+// The bytes that the caller may take on the volume that holds folder; -1
+// where it does not tell.
+std::int64_t bytes_free_in(const wchar_t* folder)
+{
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr)) return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+}
+
+}  // namespace
+
 std::int64_t temporary_free_space()
 {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
-    ULARGE_INTEGER free;
-    if (length == 0 || length > MAX_PATH || !::GetDiskFreeSpaceExW(folder, &free, nullptr, nullptr)) return -1;
-    return static_cast<std::int64_t>(free.QuadPart);
+    if (length == 0 || length > MAX_PATH) return -1;
+    return bytes_free_in(folder);
 }
 
 File create_temporary()
@@ -537,10 +549,7 @@ bool give_access(File, const FileAccess&)
 
 std::int64_t free_space(const std::string& folder)
 {
-    ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExW(path_of(folder.empty() ? "." : folder).c_str(), &available, nullptr, nullptr))
-        return -1;
-    return static_cast<std::int64_t>(available.QuadPart);
+    return bytes_free_in(path_of(folder.empty() ? "." : folder).c_str());
 }
 
 void keep_running_past_file_size_limit()
