@@ -50,6 +50,16 @@ std::vector<std::string> files_in(const ScratchDir& dir)
     return names;
 }
 
+// gamebuild on game.txt, with the words that name its base (-b NAME or
+// --engine N), into new.gam.
+std::vector<std::string> build_of_text(const std::vector<std::string>& source)
+{
+    std::vector<std::string> argv = {"gamebuild", "game.txt"};
+    argv.insert(argv.end(), source.begin(), source.end());
+    argv.insert(argv.end(), {"-o", "new.gam"});
+    return argv;
+}
+
 TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
 {
     const std::string worked = samples::worked_example_text;
@@ -111,9 +121,7 @@ TEST(Gamebuild, ATextThatDoesNotBuildIsNamedAtItsLineAndLeavesNoImage)
         ScratchDir dir;
         dir.write("base.gam", image::build_image(samples::worked_example()));
         dir.write("game.txt", c.text);
-        std::vector<std::string> argv = {"gamebuild", "game.txt"};
-        argv.insert(argv.end(), c.engine.begin(), c.engine.end());
-        argv.insert(argv.end(), {"-o", "new.gam"});
+        const std::vector<std::string> argv = build_of_text(c.engine);
         const RunResult result = run_gamebuild(argv, dir);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);
@@ -166,9 +174,7 @@ TEST(Gamebuild, WhatTheBaseGivesAndABareImage)
         SCOPED_TRACE(case_name(c.shows));
         std::filesystem::remove(dir.file("new.gam"));
         dir.write("game.txt", c.text.empty() ? mended_text : c.text);
-        std::vector<std::string> argv = {"gamebuild", "game.txt"};
-        argv.insert(argv.end(), c.source.begin(), c.source.end());
-        argv.insert(argv.end(), {"-o", "new.gam"});
+        const std::vector<std::string> argv = build_of_text(c.source);
         const RunResult result = run_gamebuild(argv, dir);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out + result.err, "");
@@ -692,9 +698,7 @@ TEST(Gamebuild, NotesAfterAFaultSayWhatToDo)
         ScratchDir dir;
         dir.write("base.gam", image::build_image(samples::worked_example()));
         dir.write("game.txt", c.text);
-        std::vector<std::string> argv = {"gamebuild", "game.txt"};
-        argv.insert(argv.end(), c.source.begin(), c.source.end());
-        argv.insert(argv.end(), {"-o", "new.gam"});
+        const std::vector<std::string> argv = build_of_text(c.source);
         const RunResult result = run_gamebuild(argv, dir);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);

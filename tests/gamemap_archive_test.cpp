@@ -35,19 +35,10 @@ std::string lighthouse()
     return bytes;
 }
 
-// A game of the engine that the scan finds as a game (engine 2's actions
-// packed).
+// A game of the engine that the scan finds as a game.
 std::string engine_game(int engine)
 {
-    image::Game game = samples::worked_example();
-    game.engine = engine;
-    for (int k = 1; k < 8; ++k) game.actions.push_back({150 + k, 4, 0, 0, 0, 0, 300 + k, 0});
-    game.rooms[1].text = "A path leads NORTH";
-    if (engine == 2) {
-        game.actions.clear();
-        game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}, {9, 0x21, {10, 15}}};
-    }
-    return image::build_image(game);
+    return image::build_image(samples::scanned_game(engine));
 }
 
 // Bytes that hold no marker.

@@ -31,19 +31,10 @@ using testing_support::run_gameconv;
 using testing_support::run_gamemap;
 using testing_support::ScratchDir;
 
-// A game of each engine with R, W and L of at least 1 and a few actions, as
-// games have them, and a room text that holds the word NORTH.
+// A game of each engine that the scan takes for a game.
 Game game_of(int engine)
 {
-    Game game = samples::worked_example();
-    game.engine = engine;
-    for (int k = 1; k < 8; ++k) game.actions.push_back({150 + k, 4, 0, 0, 0, 0, 300 + k, 0});
-    game.rooms[1].text = "A path leads NORTH";
-    if (engine == 2) {
-        game.actions.clear();
-        game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}, {9, 0x21, {10, 15}}};
-    }
-    return game;
+    return samples::scanned_game(engine);
 }
 
 std::string random_bytes(std::size_t size, unsigned seed)

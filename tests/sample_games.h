@@ -46,6 +46,22 @@ inline image::Game worked_example()
 }
 
 // Its database text, 50 lines.
+// A game of each engine that the scan takes for a game: R, W and L of at
+// least 1 and a few actions, as games have them (engine 2's packed), and a
+// room text that holds the word NORTH.
+inline image::Game scanned_game(int engine)
+{
+    image::Game game = worked_example();
+    game.engine = engine;
+    for (int k = 1; k < 8; ++k) game.actions.push_back({150 + k, 4, 0, 0, 0, 0, 300 + k, 0});
+    game.rooms[1].text = "A path leads NORTH";
+    if (engine == 2) {
+        game.actions.clear();
+        game.packed = {{298, 0x43, {5, 16, 256, 150, 1}}, {9, 0x21, {10, 15}}};
+    }
+    return game;
+}
+
 inline const std::string worked_example_text =
     " 0 \n 1 \n 0 \n 1 \n 1 \n 4 \n 1 \n 0 \n 3 \n 20 \n 1 \n 0 \n \n"
     " 150 \n 4 \n 0 \n 0 \n 0 \n 0 \n 300 \n 0 \n\n"
